@@ -1,0 +1,76 @@
+// Mode logic shared by the padded-copy drivers: the pad byte, the padded heap copy of the
+// message and the squeeze of extendable output.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "export.h"
+
+namespace crypthash {
+
+// Last byte of the padded message: the r = databitlen mod 8 leading bits of the final partial
+// byte (bits count from the most significant one), then a single 1 bit. `partial` is read only
+// when r > 0.
+CRYPTHASH_ALWAYS_INLINE uint8_t pad_byte(const unsigned char *partial, uint64_t databitlen) {
+  const unsigned r = static_cast<unsigned>(databitlen % 8);
+  if (r == 0) return 0x80;
+  return static_cast<uint8_t>((partial[0] & (0xFF << (8 - r)) & 0xFF) | (0x80 >> r));
+}
+
+// The message followed by its padding, in nblocks zero-filled blocks of `rate` bytes.
+struct PaddedCopy {
+  unsigned char *blocks;  // NULL when the allocation failed
+  uint64_t nblocks;
+};
+
+// nblocks = databitlen div (8 x rate) + 1 never wraps, and calloc refuses a product that does not
+// fit, so a length near 2^64 fails cleanly instead of overrunning a short block. `data` is read
+// only where the message has bytes.
+inline PaddedCopy padded_copy(const unsigned char *data, uint64_t databitlen, int rate) {
+  const uint64_t nblocks = databitlen / (8 * static_cast<uint64_t>(rate)) + 1;
+  unsigned char *blocks = static_cast<unsigned char *>(calloc(nblocks, static_cast<size_t>(rate)));
+  if (blocks == nullptr) return {nullptr, 0};
+  const uint64_t whole = databitlen / 8;
+  if (whole > 0) memcpy(blocks, data, whole);
+  blocks[whole] = pad_byte(data + whole, databitlen);
+  return {blocks, nblocks};
+}
+
+// Extendable-output counts, in 64-bit arithmetic so that every positive 32-bit hashbitlen is
+// served and exactly ceil(hashbitlen / 8) bytes are written.
+struct SqueezeCounts {
+  int64_t bytes;
+  int64_t blocks;  // zero for hashbitlen of zero or less
+  uint8_t last_mask;
+};
+
+inline SqueezeCounts squeeze_counts(int hashbitlen, int rate) {
+  const int64_t bits = hashbitlen;
+  const int64_t block_bits = 8 * static_cast<int64_t>(rate);
+  if (bits <= 0) return {0, 0, 0};
+  const int kept = bits % 8 == 0 ? 8 : static_cast<int>(bits % 8);
+  return {(bits + 7) / 8, (bits + block_bits - 1) / block_bits,
+          static_cast<uint8_t>((0xFF << (8 - kept)) & 0xFF)};
+}
+
+// Copies the rate part of `state` out block after block, calling permute between blocks, and
+// masks the bits of the last byte beyond the requested length.
+template <class Permute>
+CRYPTHASH_ALWAYS_INLINE void squeeze(unsigned char *state, int rate, const SqueezeCounts &counts,
+                                     unsigned char *hashval, Permute permute) {
+  for (int64_t b = 0; b < counts.blocks; ++b) {
+    for (int64_t k = 0; k < rate; ++k) {
+      const int64_t index = b * rate + k;
+      if (index >= counts.bytes) break;
+      uint8_t byte = state[k];
+      if (index == counts.bytes - 1) byte &= counts.last_mask;
+      hashval[index] = byte;
+    }
+    if (b + 1 < counts.blocks) permute(state);
+  }
+}
+
+}  // namespace crypthash

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs what the build needs from Debian's packages, where it is missing.
+set -euo pipefail
+
+packages=(cmake ninja-build g++ gcc make libgtest-dev libgmock-dev libbenchmark-dev libssl-dev binutils)
+[ $# -gt 0 ] && packages+=("$@")
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing missing packages: ${missing[*]}"
+if [ "$(id -u)" -eq 0 ]; then
+  sudo=()
+elif command -v sudo >/dev/null; then
+  sudo=(sudo)
+else
+  echo "Cannot install ${missing[*]}: run this as root or install them with apt-get." >&2
+  exit 1
+fi
+"${sudo[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}"

@@ -1,0 +1,74 @@
+// The ELF facts of each library: exactly its symbols exported, exactly its NEEDED entries, and
+// no undefined symbol beyond the runtime routines it is meant to call.
+#include <stdio.h>
+
+#include <set>
+#include <sstream>
+
+#include "harness.h"
+
+namespace crypthash::test {
+namespace {
+
+std::set<std::string> words(const char *text) {
+  std::istringstream in(text);
+  std::set<std::string> out;
+  for (std::string w; in >> w;) out.insert(w);
+  return out;
+}
+
+std::vector<std::string> lines_of(const std::string &command) {
+  std::vector<std::string> lines;
+  FILE *p = popen(command.c_str(), "r");
+  if (p == nullptr) return lines;
+  char line[4096];
+  while (fgets(line, sizeof line, p)) lines.emplace_back(line);
+  pclose(p);
+  return lines;
+}
+
+// Symbol names from `nm -D` lines of the given types.
+std::set<std::string> symbols(const std::string &path, const char *options, const std::string &types) {
+  std::set<std::string> names;
+  for (const std::string &line : lines_of("nm -D " + std::string(options) + " '" + path + "' 2>/dev/null")) {
+    std::istringstream in(line);
+    std::vector<std::string> fields;
+    for (std::string f; in >> f;) fields.push_back(f);
+    if (fields.size() < 2) continue;
+    const std::string &type = fields[fields.size() - 2];
+    std::string name = fields.back();
+    if (const size_t at = name.find('@'); at != std::string::npos) name.resize(at);
+    if (types.find(type) != std::string::npos) names.insert(name);
+  }
+  return names;
+}
+
+class ElfFacts : public ::testing::TestWithParam<const LibrarySpec *> {};
+
+TEST_P(ElfFacts, ExportsNeededAndImports) {
+  const LibrarySpec &spec = *GetParam();
+  const std::string path = library_path(spec);
+  ASSERT_FALSE(lines_of("nm -D --defined-only '" + path + "' 2>/dev/null").empty())
+      << "nm could not read " << path;
+  EXPECT_EQ(symbols(path, "--defined-only", "TtDdBbRrVWi"), words(spec.exports));
+
+  std::set<std::string> needed;
+  for (const std::string &line : lines_of("readelf -d --wide '" + path + "' 2>/dev/null")) {
+    const size_t open = line.find("Shared library: ["), close = line.find(']');
+    if (line.find("(NEEDED)") != std::string::npos && open != std::string::npos) {
+      needed.insert(line.substr(open + 17, close - open - 17));
+    }
+  }
+  EXPECT_EQ(needed, words(spec.needed));
+
+  const std::set<std::string> allowed = words(spec.imports);
+  for (const std::string &name : symbols(path, "--undefined-only", "U")) {
+    EXPECT_TRUE(allowed.count(name)) << spec.name << " calls " << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Libraries, ElfFacts, ::testing::ValuesIn(library_params()),
+                         library_param_name);
+
+}  // namespace
+}  // namespace crypthash::test

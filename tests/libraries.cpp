@@ -1,0 +1,21 @@
+// The table of libraries. A new library joins every suite by one line here.
+#include "harness.h"
+
+namespace crypthash::test {
+
+using namespace crypthash::instance;
+
+const std::vector<LibrarySpec> &all_libraries() {
+  static const std::vector<LibrarySpec> table = {
+      // name             instance      form   level      accepts                 refusal exports                               needed       imports                      heap copy
+      {"sponge384_ref",   &sponge384,   "ref", Isa::sse2, Accepts::digest_bytes,  true,  "CryptHash hash_sponge permutation",  "libc.so.6", "calloc free memcpy memset puts", true},
+      {"sponge512_ref",   &sponge512,   "ref", Isa::sse2, Accepts::digest_bytes,  true,  "CryptHash hash_sponge permutation",  "libc.so.6", "calloc free memcpy memset puts", true},
+      {"fsponge768_ref",  &fsponge768,  "ref", Isa::sse2, Accepts::digest_bytes,  true,  "CryptHash hash_Fsponge permutation", "libc.so.6", "calloc free memcpy memset puts", true},
+      {"fsponge1024_ref", &fsponge1024, "ref", Isa::sse2, Accepts::digest_bytes,  true,  "CryptHash hash_Fsponge permutation", "libc.so.6", "calloc free memcpy memset puts", true},
+      {"xof128_ref",      &xof128,      "ref", Isa::sse2, Accepts::any_length,    false, "CryptHash hash_sponge permutation",  "libc.so.6", "calloc free memcpy memset puts", true},
+      {"xof160_ref",      &xof160,      "ref", Isa::sse2, Accepts::any_length,    false, "CryptHash hash_sponge permutation",  "libc.so.6", "calloc free memcpy memset puts", true},
+  };
+  return table;
+}
+
+}  // namespace crypthash::test

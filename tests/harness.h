@@ -125,6 +125,7 @@ std::vector<const LibrarySpec *> library_params(bool (*keep)(const LibrarySpec &
 std::string library_param_name(const ::testing::TestParamInfo<const LibrarySpec *> &info);
 
 #define CRYPTHASH_LIBRARY_SUITE(suite, ...)                                                  \
+  GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(suite);                                      \
   INSTANTIATE_TEST_SUITE_P(Libraries, suite,                                                 \
                            ::testing::ValuesIn(::crypthash::test::library_params(__VA_ARGS__)), \
                            ::crypthash::test::library_param_name)

@@ -81,11 +81,10 @@ TEST_P(Refusals, NullPointers) {
 
 CRYPTHASH_LIBRARY_SUITE(Refusals);
 
-// Drivers called directly with another pair than the library's own.
-class DirectDriver : public LibraryTest {};
+// Fixed-output drivers called directly with another pair than the library's own.
+class FixedDriver : public LibraryTest {};
 
-TEST_P(DirectDriver, FixedOutputRefusesAnotherPair) {
-  if (!instance().fixed_output()) GTEST_SKIP() << "extendable-output driver";
+TEST_P(FixedDriver, RefusesAnotherPair) {
   const int rate = instance().rate, digest = instance().digest;
   const Bytes msg = counter_bytes(10);
   const std::pair<int, int> pairs[] = {{rate + 1, digest}, {rate - 1, digest}, {rate, digest + 1},
@@ -102,10 +101,16 @@ TEST_P(DirectDriver, FixedOutputRefusesAnotherPair) {
   EXPECT_EQ(own.out, via_entry.out) << "hashbitlen is ignored by the fixed-output driver";
 }
 
-// Any rate from 1 to 256 is the same construction with that rate, whichever library serves it;
-// rates outside that range are refused with 1 before anything is read or written.
-TEST_P(DirectDriver, ExtendableOutputRates) {
-  if (instance().fixed_output()) GTEST_SKIP() << "fixed-output driver";
+CRYPTHASH_LIBRARY_SUITE(FixedDriver, [](const LibrarySpec &s) {
+  return s.instance->fixed_output() && (exports(s, "hash_sponge") || exports(s, "hash_Fsponge"));
+});
+
+// Extendable-output drivers called directly: any rate from 1 to 256 is the same construction
+// with that rate, whichever library serves it; rates outside that range are refused with 1
+// before anything is read or written.
+class ExtendableDriver : public LibraryTest {};
+
+TEST_P(ExtendableDriver, Rates) {
   const Library &reference = ref();
   const Bytes msg = random_bytes(700, 5);
   for (int rate : {1, 15, 16, 31, 32, 33, 128, 160, 200, 256}) {
@@ -137,8 +142,8 @@ TEST_P(DirectDriver, ExtendableOutputRates) {
   }
 }
 
-CRYPTHASH_LIBRARY_SUITE(DirectDriver, [](const LibrarySpec &s) {
-  return exports(s, "hash_sponge") || exports(s, "hash_Fsponge");
+CRYPTHASH_LIBRARY_SUITE(ExtendableDriver, [](const LibrarySpec &s) {
+  return !s.instance->fixed_output() && exports(s, "hash_sponge");
 });
 
 // Drivers with a padded heap copy: when the copy cannot be allocated the call gives 1, prints

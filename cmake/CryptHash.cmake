@@ -50,8 +50,12 @@ function(crypthash_library instance form source)
                          ${arg_COMPILE_OPTIONS})
   target_link_options(${target} PRIVATE -Wl,--version-script=${map} -Wl,--no-undefined
                       -Wl,--as-needed -Wl,-z,noexecstack ${arg_LINK_OPTIONS})
+  # Read by projects that import the installed package (cmake/CryptHashPackage.cmake).
+  set_target_properties(${target} PROPERTIES CRYPTHASH_INSTANCE ${instance} CRYPTHASH_FORM ${form}
+    CRYPTHASH_LEVEL ${arg_ISA} EXPORT_PROPERTIES "CRYPTHASH_INSTANCE;CRYPTHASH_FORM;CRYPTHASH_LEVEL")
+  target_include_directories(${target} INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
   if(NOT arg_TEST_ONLY)
-    install(TARGETS ${target} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+    install(TARGETS ${target} EXPORT crypthashTargets LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
   endif()
   set(CRYPTHASH_ALL_LIBRARIES ${CRYPTHASH_ALL_LIBRARIES} ${target} CACHE INTERNAL "")
   if(NOT arg_TEST_ONLY)

@@ -1,0 +1,25 @@
+# The installed CMake package, so that another project can `find_package(crypthash)`: one
+# imported target per library (crypthash::fsponge768_ref, ...) that carries the include
+# directory of crypthash.h and the properties CRYPTHASH_INSTANCE, CRYPTHASH_FORM and
+# CRYPTHASH_LEVEL, the variable crypthash_LIBRARIES naming them all, and crypthash::crypthash,
+# the command-line tool. Include after the last crypthash_library().
+include(CMakePackageConfigHelpers)
+
+set(CRYPTHASH_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/crypthash)
+
+get_property(crypthash_library_lines GLOBAL PROPERTY CRYPTHASH_LIBRARY_LIST)
+string(REGEX MATCHALL "CRYPTHASH_LIBRARY\\([A-Za-z0-9_]+" CRYPTHASH_PACKAGE_LIBRARIES
+       "${crypthash_library_lines}")
+list(TRANSFORM CRYPTHASH_PACKAGE_LIBRARIES REPLACE "^CRYPTHASH_LIBRARY\\(" "crypthash::")
+
+configure_package_config_file(cmake/crypthashConfig.cmake.in
+  ${CMAKE_BINARY_DIR}/package/crypthashConfig.cmake
+  INSTALL_DESTINATION ${CRYPTHASH_PACKAGE_DIR}
+  PATH_VARS CMAKE_INSTALL_INCLUDEDIR)
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/package/crypthashConfigVersion.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMinorVersion)
+
+install(EXPORT crypthashTargets NAMESPACE crypthash:: DESTINATION ${CRYPTHASH_PACKAGE_DIR})
+install(FILES ${CMAKE_BINARY_DIR}/package/crypthashConfig.cmake
+              ${CMAKE_BINARY_DIR}/package/crypthashConfigVersion.cmake
+        DESTINATION ${CRYPTHASH_PACKAGE_DIR})

@@ -1,0 +1,133 @@
+#include "library_table.h"
+
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#ifndef CRYPTHASH_LIBDIR_FROM_BINDIR
+#error "CRYPTHASH_LIBDIR_FROM_BINDIR must give the installed library directory from the tool's"
+#endif
+#ifndef CRYPTHASH_BUILD_LIBDIR_FROM_BINDIR
+#error "CRYPTHASH_BUILD_LIBDIR_FROM_BINDIR must give the build tree's library directory"
+#endif
+
+namespace crypthash::tool {
+
+const std::vector<LibraryInfo> &built_libraries() {
+  static const std::vector<LibraryInfo> table = {
+#define CRYPTHASH_LIBRARY(name, instance_name, form, level, exports) \
+  {#name, &instance::instance_name, #form, Level::level},
+#include "crypthash_libraries.inc"
+#undef CRYPTHASH_LIBRARY
+  };
+  return table;
+}
+
+const Instance *find_instance(const std::string &name) {
+  for (const Instance *instance : instance::all) {
+    if (name == instance->name) return instance;
+  }
+  return nullptr;
+}
+
+const std::vector<std::string> &form_preference() {
+  // Self-contained four-rounds-per-pass code first, then the allocation-free register-resident
+  // builds, the 256-bit vector form, the unrolled reference and the reference itself. The two
+  // extendable-output instances have no fast or opt form, so vec leads there.
+  static const std::vector<std::string> order = {"fast", "opt", "vec", "unrolled", "ref"};
+  return order;
+}
+
+Choice choose_library(const std::vector<LibraryInfo> &libraries, const Instance &instance,
+                      const std::string &form, std::optional<Level> highest,
+                      const std::string &highest_reason,
+                      const std::function<bool(const LibraryInfo &)> &present,
+                      const std::string &directory) {
+  std::vector<const LibraryInfo *> own;
+  for (const LibraryInfo &library : libraries) {
+    if (library.instance == &instance) own.push_back(&library);
+  }
+  std::string built;
+  for (const LibraryInfo *library : own) built += (built.empty() ? "" : ", ") + library->form;
+  if (built.empty()) built = "none";
+
+  Choice choice;
+  if (!form.empty()) {
+    const auto it = std::find_if(own.begin(), own.end(),
+                                 [&](const LibraryInfo *library) { return library->form == form; });
+    if (it == own.end()) {
+      choice.error = std::string("this build has no ") + form + " library of " + instance.name +
+                     " (built: " + built + ")";
+    } else if (!can_run((*it)->level, highest)) {
+      choice.error = (*it)->file_name() + " needs " + level_title((*it)->level) + ", which " +
+                     highest_reason;
+    } else if (!present(**it)) {
+      choice.error = (*it)->file_name() + " is not installed in " + directory;
+    } else {
+      choice.library = *it;
+    }
+    return choice;
+  }
+
+  for (const std::string &preferred : form_preference()) {
+    for (const LibraryInfo *library : own) {
+      if (library->form == preferred && can_run(library->level, highest) && present(*library)) {
+        choice.library = library;
+        return choice;
+      }
+    }
+  }
+  choice.error = std::string("no library of ") + instance.name +
+                 " that this processor can run is installed in " + directory + " (built: " +
+                 built + ")";
+  return choice;
+}
+
+namespace {
+
+std::string executable_directory() {
+  char path[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return "";
+  std::string exe(path, static_cast<size_t>(n));
+  const size_t slash = exe.rfind('/');
+  return slash == std::string::npos ? "" : exe.substr(0, slash);
+}
+
+}  // namespace
+
+bool is_present(const std::string &directory, const LibraryInfo &library) {
+  if (directory.empty()) return false;
+  struct stat st;
+  const std::string path = directory + "/" + library.file_name();
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string library_directory(std::vector<std::string> *candidates) {
+  const std::string exe_dir = executable_directory();
+  if (exe_dir.empty()) return "";
+  std::vector<std::string> dirs;
+  for (const char *relative : {CRYPTHASH_LIBDIR_FROM_BINDIR, CRYPTHASH_BUILD_LIBDIR_FROM_BINDIR}) {
+    const std::string dir =
+        relative[0] == '/' ? relative
+                           : (std::filesystem::path(exe_dir) / relative).lexically_normal().string();
+    if (std::find(dirs.begin(), dirs.end(), dir) == dirs.end()) dirs.push_back(dir);
+  }
+  if (candidates != nullptr) *candidates = dirs;
+  // The first directory holding any library of the list serves all of them, so libraries of
+  // one run never come from two trees.
+  for (const std::string &dir : dirs) {
+    for (const LibraryInfo &library : built_libraries()) {
+      if (!is_present(dir, library)) continue;
+      char resolved[PATH_MAX];
+      return realpath(dir.c_str(), resolved) != nullptr ? std::string(resolved) : dir;
+    }
+  }
+  return "";
+}
+
+}  // namespace crypthash::tool

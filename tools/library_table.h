@@ -1,0 +1,53 @@
+// The libraries of this build, which one serves a request, and where they are on disk.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "../common/instances.h"
+#include "cpu_level.h"
+
+namespace crypthash::tool {
+
+struct LibraryInfo {
+  std::string name;  // lib<name>.so
+  const Instance *instance;
+  std::string form;  // ref, opt, fast, vec, unrolled, ...
+  Level level;       // the processor level it is built for
+
+  std::string file_name() const { return "lib" + name + ".so"; }
+};
+
+// Every deliverable library of this build, from the list CMake generates.
+const std::vector<LibraryInfo> &built_libraries();
+
+const Instance *find_instance(const std::string &name);
+
+// The forms -i accepts, fastest first. The default choice for an instance is the first of these
+// that is built, runnable here and installed; a form missing from this table is only ever used
+// when asked for by name.
+const std::vector<std::string> &form_preference();
+
+// What serves a request for `instance` in `form` (empty: the fastest), given the highest level
+// that may run and which libraries are in `directory` (named in the messages). On failure
+// `library` is null and `error` says why.
+struct Choice {
+  const LibraryInfo *library = nullptr;
+  std::string error;
+};
+Choice choose_library(const std::vector<LibraryInfo> &libraries, const Instance &instance,
+                      const std::string &form, std::optional<Level> highest,
+                      const std::string &highest_reason,
+                      const std::function<bool(const LibraryInfo &)> &present,
+                      const std::string &directory);
+
+// The directory the libraries are loaded from: the install location relative to the
+// executable, or the build tree's library directory beside the executable's. `candidates`
+// receives every directory looked at; the result is empty if none holds a library of the list.
+std::string library_directory(std::vector<std::string> *candidates = nullptr);
+
+bool is_present(const std::string &directory, const LibraryInfo &library);
+
+}  // namespace crypthash::tool

@@ -1,0 +1,28 @@
+// --selftest: every library this machine can run, on the known answers and on random messages
+// against the reference library of its instance.
+#pragma once
+
+#include <stdio.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cpu_level.h"
+#include "library_table.h"
+
+namespace crypthash::tool {
+
+struct SelftestCounts {
+  int passed = 0;
+  int failed = 0;
+  int skipped = 0;
+};
+
+// Prints one line per library to `out` and returns the counts. `highest` is the highest level
+// allowed to run and `reason` completes "needs X, which ..." for the libraries above it.
+SelftestCounts run_selftest(const std::vector<const LibraryInfo *> &libraries,
+                            const std::string &directory, std::optional<Level> highest,
+                            const std::string &reason, FILE *out);
+
+}  // namespace crypthash::tool

@@ -45,7 +45,8 @@ const char kUsage[] =
     "      --tag             print BSD-style lines: NAME-BITS (FILE) = HEX\n"
     "  -c, --check           read digest lines from the FILEs and verify them\n"
     "      --quiet           with --check: print no line for a file that verifies\n"
-    "      --status          with --check: print nothing; the exit status tells\n"
+    "      --status          with --check: print no lines and no summary; the exit\n"
+    "                        status tells\n"
     "      --list            list the libraries, their form and processor level, whether\n"
     "                        this machine can run them and whether they are present\n"
     "      --selftest        test every library this machine can run\n"
@@ -243,8 +244,8 @@ Machine probe_machine(const Options &opts) {
   m.processor = highest_level(probe_cpu());
   m.highest = m.processor;
   m.reason = "this processor lacks";
-  if (opts.max_level && (!m.highest || *opts.max_level < *m.highest)) {
-    if (m.highest) m.highest = opts.max_level;
+  if (opts.max_level && m.highest && *opts.max_level < *m.highest) {
+    m.highest = opts.max_level;
     m.reason = std::string("--max-level ") + level_name(*opts.max_level) + " rules out";
   }
   m.directory = library_directory(&m.candidates);
@@ -360,6 +361,29 @@ std::string count_of(int n, const char *one, const char *many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+// Which instance and length a line is checked with: a tagged line names both, and they must
+// agree with -a and -l where those were given; a plain line takes -a (or the default) and, for
+// extendable output, -l or the length of its digest. Returns why the line cannot be checked,
+// or an empty string.
+std::string line_problem(const ChecksumLine &line, const Options &opts, const Instance *&instance,
+                         int &bits) {
+  bits = static_cast<int>(8 * std::min<size_t>(line.digest.size(), kMaxBits / 8 + 1));
+  if (line.tagged) {
+    instance = find_instance(line.algorithm);
+    if (instance == nullptr) return "unknown algorithm '" + line.algorithm + "'";
+    if (opts.algorithm_given && instance != opts.instance) {
+      return std::string("the line names ") + instance->name + ", not " + opts.instance->name;
+    }
+    if (line.bits != bits) return "the digest is not " + std::to_string(line.bits) + " bits long";
+  }
+  const bool fits = instance->fixed_output() ? bits == 8 * instance->digest : bits <= kMaxBits;
+  if (!fits) return std::string("not a ") + instance->name + " digest";
+  if (opts.length_given && bits != opts.bits) {
+    return "the digest is not " + std::to_string(opts.bits) + " bits long";
+  }
+  return "";
+}
+
 // Verifies the lines of one list; returns 1 if anything failed.
 int check_list(const std::string &list_name, const Options &opts, Libraries &libraries,
                Console &console) {
@@ -380,38 +404,11 @@ int check_list(const std::string &list_name, const Options &opts, Libraries &lib
     start = end + 1;
     const std::string where = shown(list_name) + ": " + std::to_string(number) + ": ";
 
-    // Which instance and length the line is checked with: a tagged line names both, which must
-    // agree with -a and -l where those were given; a plain line takes -a (or the default) and,
-    // for extendable output, -l or the length of its digest.
     const std::optional<ChecksumLine> line = parse_line(raw);
     const Instance *instance = opts.instance;
     int bits = 0;
-    std::string problem;
-    if (!line) {
-      problem = "improperly formatted line";
-    } else {
-      bits = static_cast<int>(8 * std::min<size_t>(line->digest.size(), kMaxBits / 8 + 1));
-      if (line->tagged) {
-        instance = find_instance(line->algorithm);
-        if (instance == nullptr) {
-          problem = "unknown algorithm '" + line->algorithm + "'";
-        } else if (opts.algorithm_given && instance != opts.instance) {
-          problem = std::string("the line names ") + instance->name + ", not " +
-                    opts.instance->name;
-        } else if (line->bits != bits) {
-          problem = "the digest is not " + std::to_string(line->bits) + " bits long";
-        }
-      }
-      if (problem.empty()) {
-        const bool fits = instance->fixed_output() ? bits == 8 * instance->digest
-                                                   : bits <= kMaxBits;
-        if (!fits) {
-          problem = std::string("not a ") + instance->name + " digest";
-        } else if (opts.length_given && bits != opts.bits) {
-          problem = "the digest is not " + std::to_string(opts.bits) + " bits long";
-        }
-      }
-    }
+    const std::string problem =
+        line ? line_problem(*line, opts, instance, bits) : "improperly formatted line";
     if (!problem.empty()) {
       ++malformed;
       if (!opts.status) console.error(where + problem);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <map>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -536,4 +537,12 @@ int run(int argc, char **argv) {
 }  // namespace
 }  // namespace crypthash::tool
 
-int main(int argc, char **argv) { return crypthash::tool::run(argc, argv); }
+int main(int argc, char **argv) {
+  try {
+    return crypthash::tool::run(argc, argv);
+  } catch (const std::bad_alloc &) {
+    // A very long extendable output, or a large standard input, that does not fit in memory.
+    fputs("crypthash: out of memory\n", stderr);
+    return 1;
+  }
+}

@@ -73,4 +73,26 @@ CRYPTHASH_ALWAYS_INLINE void squeeze(unsigned char *state, int rate, const Squee
   }
 }
 
+// The extendable-output driver of the padded-copy forms: pad, absorb every block with
+// xor_block(state, block) and permute(state), then squeeze. Any rate from 1 to 256 is the same
+// construction; others are refused before anything is read or written.
+template <class XorBlock, class Permute>
+CRYPTHASH_ALWAYS_INLINE int extendable_output(int rate, const unsigned char *data,
+                                              uint64_t databitlen, int hashbitlen,
+                                              unsigned char *hashval, XorBlock xor_block,
+                                              Permute permute) {
+  if (rate < 1 || rate > 256) return 1;
+  if (hashval == nullptr || (data == nullptr && databitlen != 0)) return 1;
+  const PaddedCopy copy = padded_copy(data, databitlen, rate);
+  if (copy.blocks == nullptr) return 1;
+  alignas(32) unsigned char state[256] = {0};
+  for (uint64_t i = 0; i < copy.nblocks; ++i) {
+    xor_block(state, copy.blocks + i * static_cast<uint64_t>(rate));
+    permute(state);
+  }
+  free(copy.blocks);
+  squeeze(state, rate, squeeze_counts(hashbitlen, rate), hashval, permute);
+  return 0;
+}
+
 }  // namespace crypthash

@@ -146,27 +146,17 @@ int fixed_output(int hashlen, int rate, const unsigned char *data, uint64_t data
   return 0;
 }
 
-// Any rate from 1 to 256 when called directly; others are refused before anything is touched.
-int extendable_output(int rate, const unsigned char *data, uint64_t databitlen, int hashbitlen,
-                      unsigned char *hashval) {
-  if (rate < 1 || rate > 256) return 1;
-  if (hashval == nullptr || (data == nullptr && databitlen != 0)) return 1;
-  const PaddedCopy copy = padded_copy(data, databitlen, rate);
-  if (copy.blocks == nullptr) return 1;
-  unsigned char state[256] = {0};
-  absorb(state, copy, rate);
-  free(copy.blocks);
-  squeeze(state, rate, squeeze_counts(hashbitlen, rate), hashval,
-          [](unsigned char *s) { permutation(s, kInstance.rounds); });
-  return 0;
-}
-
 }  // namespace
 
 int CRYPTHASH_DRIVER(int hashlen, int rate, const unsigned char *data, uint64_t databitlen,
                      int hashbitlen, unsigned char *hashval) {
   if (kInstance.mode == Mode::extendable) {
-    return extendable_output(rate, data, databitlen, hashbitlen, hashval);
+    return extendable_output(
+        rate, data, databitlen, hashbitlen, hashval,
+        [rate](unsigned char *state, const unsigned char *block) {
+          for (int k = 0; k < rate; ++k) state[k] ^= block[k];
+        },
+        [](unsigned char *state) { permutation(state, kInstance.rounds); });
   }
   return fixed_output(hashlen, rate, data, databitlen, hashval);
 }

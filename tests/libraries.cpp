@@ -14,6 +14,8 @@ const std::vector<LibrarySpec> &all_libraries() {
       {"fsponge1024_ref", &fsponge1024, "ref", Isa::sse2, Accepts::digest_bytes,  true,  "CryptHash hash_Fsponge permutation", "libc.so.6", "calloc free memcpy memset puts", true},
       {"xof128_ref",      &xof128,      "ref", Isa::sse2, Accepts::any_length,    false, "CryptHash hash_sponge permutation",  "libc.so.6", "calloc free memcpy memset puts", true},
       {"xof160_ref",      &xof160,      "ref", Isa::sse2, Accepts::any_length,    false, "CryptHash hash_sponge permutation",  "libc.so.6", "calloc free memcpy memset puts", true},
+      {"xof128_unrolled", &xof128,      "unrolled", Isa::avx2, Accepts::any_length, false, "CryptHash hash_sponge permutation",  "libc.so.6", "calloc free memcpy memset", true},
+      {"xof160_unrolled", &xof160,      "unrolled", Isa::avx2, Accepts::any_length, false, "CryptHash hash_sponge permutation",  "libc.so.6", "calloc free memcpy memset", true},
   };
   return table;
 }

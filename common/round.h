@@ -1,0 +1,47 @@
+// The S-box and linear layer written once, for any lane type with ^, & and | (64-bit words,
+// 128-bit vectors): the forms instantiate them on their own values.
+#pragma once
+
+#include "export.h"
+
+namespace crypthash {
+
+// S-box of one column, rows 0 to 3. y3 and y1 are formed first because y0 and y2 use them.
+template <class V>
+CRYPTHASH_ALWAYS_INLINE void sbox_column(V x0, V x1, V x2, V x3, V &y0, V &y1, V &y2, V &y3) {
+  y1 = x0 ^ (x1 | x2);
+  y3 = x1 ^ (x2 & x3);
+  y0 = x3 ^ (x0 & y3);
+  y2 = x2 ^ (x3 & y1);
+}
+
+// Linear layer in 38 XORs on shared partial sums: s[k] is S-box output lane k, out[i] output lane
+// i. It equals the table kLinearTerms taken term by term (102 XORs).
+template <class V>
+CRYPTHASH_ALWAYS_INLINE void linear_layer(const V (&s)[16], V (&out)[16]) {
+  const V p01 = s[0] ^ s[1], p23 = s[2] ^ s[3], p45 = s[4] ^ s[5], p67 = s[6] ^ s[7];
+  const V p89 = s[8] ^ s[9], pAB = s[10] ^ s[11], pCD = s[12] ^ s[13], pEF = s[14] ^ s[15];
+  const V a = pCD ^ s[11], b = p23 ^ s[13], c = p67 ^ s[13], d = c ^ s[1];
+  const V e = pEF ^ s[9], f = p01 ^ s[15], g = p45 ^ s[15], h = g ^ s[3];
+  const V i = pAB ^ s[5], k = p89 ^ s[7], m = p23 ^ pEF, n = p01 ^ pCD;
+  out[2] = pAB ^ f;
+  const V l = pAB ^ h;
+  out[6] = l ^ pEF;
+  out[0] = p89 ^ b;
+  const V r = p89 ^ d;
+  out[4] = r ^ pCD;
+  out[8] = n ^ i;
+  out[12] = e ^ p45;
+  out[14] = p67 ^ a;
+  out[10] = m ^ k;
+  out[1] = b ^ out[2];
+  out[5] = d ^ out[6];
+  out[9] = i ^ out[10];
+  out[3] = f ^ out[0];
+  out[11] = k ^ out[8];
+  out[15] = a ^ out[12];
+  out[13] = e ^ out[14];
+  out[7] = h ^ out[4];
+}
+
+}  // namespace crypthash

@@ -281,7 +281,9 @@ TEST_F(Tool, UnreadableInputsAreReportedAndTheRestHashed) {
                        reference_digest(d, "2", 768) + "  last\n");
   EXPECT_NE(r.err.find("crypthash: a directory: Is a directory\n"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("crypthash: missing: No such file or directory\n"), std::string::npos);
-  if (can_deny) EXPECT_NE(r.err.find("crypthash: locked: Permission denied\n"), std::string::npos);
+  if (can_deny) {
+    EXPECT_NE(r.err.find("crypthash: locked: Permission denied\n"), std::string::npos);
+  }
 }
 
 TEST_F(Tool, WriteErrorsAreReported) {

@@ -52,8 +52,8 @@ std::string peer_colour(const std::string &peer) {
 bool write_chart(const Results &results, const std::string &base, std::string *message) {
   if (system("command -v gnuplot >/dev/null 2>&1") != 0) {
     *message = "gnuplot is not installed, so no chart was drawn; install it with "
-               "`sudo apt-get install gnuplot-nox` (or `scripts/setup.sh gnuplot-nox`) and run "
-               "`scripts/bench-matrix.sh chart` to draw it from the CSV";
+               "`sudo apt-get install gnuplot-nox` (or `scripts/setup.sh gnuplot-nox`), then "
+               "`scripts/bench-matrix.sh chart " + base + ".csv` draws it from the CSV";
     return false;
   }
 

@@ -398,9 +398,9 @@ bool make_dirs(const std::string &dir) {
 void report(const Results &results, const Options &o, FILE *out) {
   if (o.markdown) {
     print_markdown_table(results, out);
-    fprintf(out, "\n");
+    fprintf(out, "\nFastest library of each instance:\n\n");
     print_fastest(results, out, true);
-    fprintf(out, "\n");
+    fprintf(out, "\nSpeed goals:\n\n");
     print_goals(results, out, true);
     return;
   }
@@ -465,7 +465,8 @@ int measure_mode(const Options &o) {
 
   Collector collector;
   collector.verbose = o.verbose;
-  std::vector<std::string> shortened;
+  std::vector<std::string> shortened;  // rows so slow a call that they get 3 repetitions
+  double slowest = 0;
   std::vector<std::string> registered;
   for (uint64_t len : o.lengths) {
     for (auto &s : subjects) {
@@ -477,10 +478,8 @@ int measure_mode(const Options &o) {
       const double call_seconds = subject->ns_per_byte * double(len) * 1e-9;
       if (call_seconds * reps > 20 && reps > 3) {
         reps = 3;
-        char note[160];
-        snprintf(note, sizeof note, "%s: %s with 3 repetitions (about %.0f s a call)",
-                 subject->head.series().c_str(), format_length(len).c_str(), call_seconds);
-        shortened.push_back(note);
+        shortened.push_back(subject->head.series() + " at " + format_length(len));
+        slowest = std::max(slowest, call_seconds);
       }
       const std::string name = subject->head.series() + "/" + std::to_string(len);
       collector.pending[name] = {subject, len, reps, {}, {}};
@@ -509,13 +508,20 @@ int measure_mode(const Options &o) {
     results.notes.push_back("the 64 KiB-output rows stop below 100 MB, where the output is lost in "
                             "the message");
   }
-  for (const std::string &n : shortened) results.notes.push_back(n);
-  for (const std::string &n : shortened) printf("  %s\n", n.c_str());
+  if (!shortened.empty()) {
+    std::string list;
+    for (const std::string &n : shortened) list += (list.empty() ? "" : ", ") + n;
+    char note[96];
+    snprintf(note, sizeof note, "3 repetitions (a call takes up to %.0f s) for ", slowest);
+    results.notes.push_back(note + list);
+    printf("  %s\n", results.notes.back().c_str());
+  }
 
   std::string lengths;
   for (uint64_t len : o.lengths) lengths += (lengths.empty() ? "" : ", ") + format_length(len);
-  printf("Measuring %zu subjects at %s: median of %d repetitions of at least %.2f s each ...\n",
-         subjects.size(), lengths.c_str(), o.repetitions, o.min_time);
+  printf("Measuring %zu subjects at %s: median of %d repetition%s of at least %.3g s each ...\n",
+         subjects.size(), lengths.c_str(), o.repetitions, o.repetitions == 1 ? "" : "s",
+         o.min_time);
   fflush(stdout);
   const double started = monotonic_seconds();
   benchmark::RunSpecifiedBenchmarks(&collector);

@@ -260,23 +260,25 @@ void print_tables(const Results &results, FILE *out) {
     const char *title;
     std::string (*zero)(const Row &);  // the 0-byte column, where bytes per second mean nothing
     std::string (*cell)(const Row &);
+    bool squeeze_rows;  // the 64 KiB-output rows have a table of their own against SHAKE256
   };
   const Table tables[] = {
       {"Throughput in MB/s (10^6 bytes a second); the 0 B column is nanoseconds per call",
        [](const Row &r) { return figure(r.ns_per_call); },
-       [](const Row &r) { return figure(r.mb_per_s()); }},
+       [](const Row &r) { return figure(r.mb_per_s()); }, true},
       {"TSC ticks per byte; the 0 B column is ticks per call",
        [](const Row &r) { return figure(r.tsc_per_call); },
-       [](const Row &r) { return figure(r.tsc_per_byte()); }},
+       [](const Row &r) { return figure(r.tsc_per_byte()); }, true},
       {"Speed relative to SHA-512 on the same message (SHA-512's time per call / this one's)",
        [](const Row &r) { return ratio_text(r.ratio_sha512); },
-       [](const Row &r) { return ratio_text(r.ratio_sha512); }},
+       [](const Row &r) { return ratio_text(r.ratio_sha512); }, false},
   };
   for (const Table &t : tables) {
     fprintf(out, "\n%s\n%-*s %-6s", t.title, int(width), "", "level");
     for (uint64_t len : lengths) fprintf(out, " %9s", format_length(len).c_str());
     fprintf(out, "\n");
     for (const Row *h : heads) {
+      if (h->squeeze() && !t.squeeze_rows) continue;
       fprintf(out, "%-*s %-6s", int(width), h->series().c_str(),
               h->level.empty() ? "-" : h->level.c_str());
       for (uint64_t len : lengths) {
@@ -390,8 +392,8 @@ void print_markdown_table(const Results &results, FILE *out) {
   }
   fprintf(out, "\nExtendable output with a 512-bit digest here; SHAKE256 with the same output. "
                "The 64 KiB-output (squeeze) rows and every other length are in the CSV.\n");
-  for (const std::string &note : results.notes) fprintf(out, "\n- %s", note.c_str());
-  if (!results.notes.empty()) fprintf(out, "\n");
+  if (!results.notes.empty()) fprintf(out, "\nIn this run:\n\n");
+  for (const std::string &note : results.notes) fprintf(out, "- %s\n", note.c_str());
 }
 
 }  // namespace crypthash::matrix

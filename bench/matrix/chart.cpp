@@ -1,0 +1,142 @@
+// The chart: throughput against message length on log scales, one panel per instance with the
+// OpenSSL peers in every panel, drawn by gnuplot from a data file this writes beside it.
+#include <stdlib.h>
+#include <string.h>
+
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "../../common/instances.h"
+#include "results.h"
+
+namespace crypthash::matrix {
+
+namespace {
+
+std::string shell_quote(const std::string &s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string gp_string(const std::string &s) {
+  std::string q = "\"";
+  for (char c : s) {
+    if (c == '"' || c == '\\') q += '\\';
+    q += c;
+  }
+  return q + "\"";
+}
+
+// A colour per form, so a form looks the same in every panel.
+std::string form_colour(const std::string &form) {
+  static const std::map<std::string, std::string> colours = {
+      {"ref", "#7f7f7f"},  {"unrolled", "#8c564b"}, {"opt", "#1f77b4"},
+      {"fast", "#d62728"}, {"vec", "#2ca02c"},      {"speedtest", "#9467bd"}};
+  auto it = colours.find(form);
+  return it != colours.end() ? it->second : "#ff7f0e";
+}
+
+std::string peer_colour(const std::string &peer) {
+  static const std::map<std::string, std::string> colours = {
+      {"SHA-512", "#000000"},  {"BLAKE2b-512", "#e377c2"}, {"SHA3-256", "#bcbd22"},
+      {"SHA3-512", "#17becf"}, {"SHAKE256", "#aa8800"}};
+  auto it = colours.find(peer);
+  return it != colours.end() ? it->second : "#444444";
+}
+
+}  // namespace
+
+bool write_chart(const Results &results, const std::string &base, std::string *message) {
+  if (system("command -v gnuplot >/dev/null 2>&1") != 0) {
+    *message = "gnuplot is not installed, so no chart was drawn; install it with "
+               "`sudo apt-get install gnuplot-nox` (or `scripts/setup.sh gnuplot-nox`), then "
+               "`scripts/bench-matrix.sh chart " + base + ".csv` draws it from the CSV";
+    return false;
+  }
+
+  // One data block per series, message lengths above zero (a log axis has no 0).
+  const std::vector<const Row *> heads = results.series_heads();
+  std::ofstream dat(base + ".dat");
+  std::vector<const Row *> series;
+  for (const Row *h : heads) {
+    bool any = false;
+    for (uint64_t len : results.lengths()) {
+      const Row *r = results.find(h->subject, len, h->out_bytes);
+      if (r == nullptr || len == 0) continue;
+      if (!any) dat << "# " << h->series() << "\n";
+      any = true;
+      dat << len << ' ' << r->mb_per_s() << "\n";
+    }
+    if (any) {
+      dat << "\n\n";
+      series.push_back(h);
+    }
+  }
+  dat.close();
+  if (!dat) {
+    *message = "cannot write " + base + ".dat";
+    return false;
+  }
+
+  std::ofstream gp(base + ".gp");
+  gp << "# Drawn by the benchmark matrix; gnuplot " << base << ".gp redraws it.\n"
+     << "set logscale xy\n"
+     << "set grid xtics ytics mytics lc rgb '#dddddd'\n"
+     << "set xtics ('16' 16, '64' 64, '256' 256, '1000' 1000, '4 Ki' 4096, '16 Ki' 16384, "
+        "'1 Mi' 1048576, '100 M' 100000000)\n"
+     << "set xlabel 'message length (bytes)'\n"
+     << "set ylabel 'MB/s (million bytes a second)'\n"
+     << "set key outside right top font ',8' spacing 0.9\n"
+     << "set rmargin 30\n"
+     << "set datafile commentschars '#'\n";
+  const std::string title = "crypthash: throughput by message length (" + results.cpu + ", " +
+                            results.date + " UTC, " + results.mode + " mode)";
+  for (const char *terminal : {"svg size 1500,1500 dynamic noenhanced font 'Sans,11' background '#ffffff'",
+                               "pngcairo size 1500,1500 noenhanced font 'Sans,10'"}) {
+    const bool svg = strncmp(terminal, "svg", 3) == 0;
+    gp << "\nset terminal " << terminal << "\nset output " << gp_string(base + (svg ? ".svg" : ".png"))
+       << "\nset multiplot layout 3,2 title " << gp_string(title) << " font ',12'\n";
+    for (const Instance *inst : instance::all) {
+      std::vector<std::string> plots;
+      for (size_t i = 0; i < series.size(); ++i) {
+        const Row *s = series[i];
+        const bool peer = s->kind == "peer";
+        if (!peer && s->instance != inst->name) continue;
+        if (peer && s->squeeze() && inst->mode != Mode::extendable) continue;
+        std::string p = "'" + base + ".dat' index " + std::to_string(i) + " using 1:2 with linespoints";
+        p += " lc rgb '" + (peer ? peer_colour(s->subject) : form_colour(s->form)) + "'";
+        p += peer ? " lw 1.2 pt 1 ps 0.6" : " lw 2 pt 7 ps 0.6";
+        if (peer || s->squeeze()) p += s->squeeze() ? " dt 3" : " dt 2";
+        p += " title " + gp_string(s->series());
+        plots.push_back(p);
+      }
+      gp << "set title " << gp_string(inst->name) << "\n";
+      if (plots.empty()) {
+        gp << "unset key\nset label 1 'no library of this instance was measured' at graph 0.2, graph 0.5\n"
+           << "plot [16:1e8] [1:1000] 1/0 notitle\nunset label 1\nset key\n";
+        continue;
+      }
+      gp << "plot ";
+      for (size_t i = 0; i < plots.size(); ++i) gp << (i ? ", \\\n     " : "") << plots[i];
+      gp << "\n";
+    }
+    gp << "unset multiplot\n";
+  }
+  gp.close();
+  if (!gp) {
+    *message = "cannot write " + base + ".gp";
+    return false;
+  }
+  const std::string command = "gnuplot " + shell_quote(base + ".gp");
+  if (system(command.c_str()) != 0) {
+    *message = "gnuplot failed on " + base + ".gp";
+    return false;
+  }
+  *message = "chart: " + base + ".svg and " + base + ".png";
+  return true;
+}
+
+}  // namespace crypthash::matrix

@@ -1,0 +1,120 @@
+#include "cpu.h"
+
+#include <cpuid.h>
+#include <string.h>
+#include <time.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace crypthash::matrix {
+
+namespace {
+
+struct Regs {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+};
+
+Regs cpuid(unsigned leaf, unsigned subleaf = 0) {
+  Regs r;
+  if (!__get_cpuid_count(leaf, subleaf, &r.a, &r.b, &r.c, &r.d)) r = Regs{};
+  return r;
+}
+
+uint64_t xgetbv0() {
+  uint32_t lo, hi;
+  __asm__ __volatile__("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
+  return (uint64_t(hi) << 32) | lo;
+}
+
+}  // namespace
+
+const char *level_name(Level level) {
+  switch (level) {
+    case Level::sse2: return "SSE2";
+    case Level::avx: return "AVX";
+    case Level::avx2: return "AVX2";
+    case Level::avx512: return "AVX-512VL";
+  }
+  return "?";
+}
+
+const char *level_key(Level level) {
+  switch (level) {
+    case Level::sse2: return "sse2";
+    case Level::avx: return "avx";
+    case Level::avx2: return "avx2";
+    case Level::avx512: return "avx512";
+  }
+  return "?";
+}
+
+bool parse_level(const std::string &key, Level *level) {
+  for (Level l : {Level::sse2, Level::avx, Level::avx2, Level::avx512}) {
+    if (key == level_key(l)) {
+      *level = l;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool cpu_runs(Level level) {
+  const Regs r1 = cpuid(1);
+  const bool sse2 = r1.d & bit_SSE2;
+  if (level == Level::sse2) return sse2;
+
+  // AVX needs the OS to save the SSE and AVX halves of the registers (XCR0 bits 1 and 2).
+  const bool osxsave = r1.c & bit_OSXSAVE;
+  if (!sse2 || !osxsave || !(r1.c & bit_AVX)) return false;
+  const uint64_t xcr0 = xgetbv0();
+  if ((xcr0 & 0x6) != 0x6) return false;
+  if (level == Level::avx) return true;
+
+  const Regs r7 = cpuid(7, 0);
+  if (!(r7.b & bit_AVX2)) return false;
+  if (level == Level::avx2) return true;
+
+  // AVX-512 also needs the opmask and upper-register state saved (XCR0 bits 5, 6 and 7).
+  return (r7.b & bit_AVX512F) && (r7.b & bit_AVX512VL) && (xcr0 & 0xe0) == 0xe0;
+}
+
+std::string cpu_brand() {
+  if (cpuid(0x80000000).a < 0x80000004) return "unknown x86-64 processor";
+  char brand[49] = {};
+  for (unsigned i = 0; i < 3; ++i) {
+    const Regs r = cpuid(0x80000002 + i);
+    memcpy(brand + 16 * i, &r, 16);
+  }
+  std::string s(brand);
+  s.erase(0, s.find_first_not_of(' '));
+  s.erase(s.find_last_not_of(' ') + 1);
+  return s;
+}
+
+double monotonic_seconds() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+TscRate measure_tsc(int windows, double seconds) {
+  std::vector<double> mhz;
+  for (int i = 0; i < windows; ++i) {
+    const double t0 = monotonic_seconds();
+    const uint64_t c0 = tsc_now();
+    double t1;
+    do {
+      t1 = monotonic_seconds();
+    } while (t1 - t0 < seconds);
+    const uint64_t c1 = tsc_now();
+    mhz.push_back(double(c1 - c0) / (t1 - t0) / 1e6);
+  }
+  std::sort(mhz.begin(), mhz.end());
+  TscRate rate;
+  rate.mhz = mhz[mhz.size() / 2];
+  rate.invariant = cpuid(0x80000000).a >= 0x80000007 && (cpuid(0x80000007).d & (1u << 8));
+  return rate;
+}
+
+}  // namespace crypthash::matrix

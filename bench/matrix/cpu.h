@@ -1,0 +1,40 @@
+// What the processor can run, its name, and the timestamp counter the matrix measures with.
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+
+namespace crypthash::matrix {
+
+// The processor levels the libraries are built for.
+enum class Level { sse2, avx, avx2, avx512 };
+
+const char *level_name(Level level);  // "SSE2", "AVX", "AVX2", "AVX-512VL"
+const char *level_key(Level level);   // "sse2", "avx", "avx2", "avx512": the build's spelling
+bool parse_level(const std::string &key, Level *level);
+
+// True when both the processor (CPUID) and the operating system (the register state it saves,
+// read with XGETBV) support the level: a library built for it can run here.
+bool cpu_runs(Level level);
+
+// The processor's brand string, e.g. "Intel(R) Xeon(R) Processor @ 2.00GHz".
+std::string cpu_brand();
+
+inline uint64_t tsc_now() {
+  uint32_t lo, hi;
+  __asm__ __volatile__("rdtsc" : "=a"(lo), "=d"(hi));
+  return (uint64_t(hi) << 32) | lo;
+}
+
+struct TscRate {
+  double mhz;      // ticks per microsecond, median of the windows
+  bool invariant;  // CPUID says the counter ticks at a constant rate in every power state
+};
+
+// Counts timestamp ticks against CLOCK_MONOTONIC over `windows` windows of `seconds` each.
+TscRate measure_tsc(int windows, double seconds);
+
+double monotonic_seconds();
+
+}  // namespace crypthash::matrix

@@ -112,14 +112,6 @@ CRYPTHASH_ALWAYS_INLINE void storeu(unsigned char *p, V v) {
   _mm256_storeu_si256(reinterpret_cast<V *>(p), v);
 }
 
-// Marks the eight state vectors as computed at this point, so that the compiler finishes one step
-// of the round before it starts the next; interleaving the steps would need more registers than
-// the eleven the round is written for. It emits no instruction.
-CRYPTHASH_ALWAYS_INLINE void step_boundary(V (&v)[4][2]) {
-  __asm__("" : "+x"(v[0][0]), "+x"(v[0][1]), "+x"(v[1][0]), "+x"(v[1][1]), "+x"(v[2][0]),
-               "+x"(v[2][1]), "+x"(v[3][0]), "+x"(v[3][1]));
-}
-
 // ---- The round --------------------------------------------------------------------------------
 // The state as V[r][p]: row r, p = 0 holding lanes 4r and 4r+2, p = 1 lanes 4r+1 and 4r+3.
 struct Rows {
@@ -188,15 +180,12 @@ CRYPTHASH_ALWAYS_INLINE void one_round(Rows &s) {
   V(&v)[4][2] = s.v;
   sbox(v[0][0], v[1][0], v[2][0], v[3][0]);
   sbox(v[0][1], v[1][1], v[2][1], v[3][1]);
-  step_boundary(v);
   linear(s);
-  step_boundary(v);
   rotate_row<J % 4>(v[0]);
   rotate_row<J % 4>(v[1]);
   rotate_row<J % 4>(v[2]);
   rotate_row<J % 4>(v[3]);
   v[3][1] = xor_mem(v[3][1], K.k[J]);
-  step_boundary(v);
 }
 
 template <int... J>

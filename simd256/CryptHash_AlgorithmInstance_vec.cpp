@@ -196,7 +196,9 @@ CRYPTHASH_ALWAYS_INLINE void rounds(Rows &s, std::integer_sequence<int, J...>) {
 // The two 32-byte halves of row r (lanes 4r, 4r+1 and 4r+2, 4r+3) regrouped into
 // V[r][0] = (4r, 4r+2) and V[r][1] = (4r+1, 4r+3) by one lane shuffle each, and back on store.
 CRYPTHASH_ALWAYS_INLINE void load_row(const unsigned char *row, V (&v)[2]) {
-  const V a = loadu(row), b = loadu(row + 32);
+  V a = loadu(row), b = loadu(row + 32);
+  // Both shuffles take the loaded registers: one 32-byte load per half, not one per shuffle.
+  __asm__("" : "+x"(a), "+x"(b));
   v[0] = _mm256_permute2x128_si256(a, b, 0x20);
   v[1] = _mm256_permute2x128_si256(a, b, 0x31);
 }

@@ -126,7 +126,7 @@ TEST_P(PermutationShape, StraightLineInRegisters) {
   // The state: 32-byte accesses at offsets 0 to 224 from the pointer argument.
   static const std::regex state_re(R"(^(0x([0-9a-f]+))?\(%rdi\)$)");
   std::set<std::string> vector_registers;
-  int state_stores = 0;
+  int state_loads = 0, state_stores = 0;
   for (size_t i = 0; i < code.size(); ++i) {
     const Instruction &in = code[i];
     const std::string &m = in.mnemonic;
@@ -151,7 +151,7 @@ TEST_P(PermutationShape, StraightLineInRegisters) {
       } else if (std::regex_match(op, s, state_re)) {
         const unsigned long offset = s[2].matched ? std::stoul(s[2], nullptr, 16) : 0;
         EXPECT_TRUE(offset % 32 == 0 && offset <= 224) << "outside the state: " << in.text;
-        if (k + 1 == in.operands.size()) ++state_stores;
+        ++(k + 1 == in.operands.size() ? state_stores : state_loads);
       } else {
         ADD_FAILURE() << "memory other than the state and the constant tables: " << in.text;
       }
@@ -162,6 +162,7 @@ TEST_P(PermutationShape, StraightLineInRegisters) {
     }
   }
   EXPECT_LE(vector_registers.size(), 11u) << "vector registers in use";
+  EXPECT_EQ(state_loads, 8) << "32-byte loads of the state";
   EXPECT_EQ(state_stores, 8) << "32-byte stores of the state";
 }
 

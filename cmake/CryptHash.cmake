@@ -18,7 +18,8 @@ set(CRYPTHASH_CXX_OPTIONS -fno-exceptions -fno-rtti -Wall -Wextra)
 #                   [TEST_ONLY] [COMPILE_OPTIONS <opt>...] [LINK_OPTIONS <opt>...])
 # Builds lib<instance>_<form>.so from <source> with the instance's constants, the level's flags,
 # hidden visibility and a version script that exports exactly <symbol>...; it needs libc only.
-# The driver named in EXPORTS (hash_sponge or hash_Fsponge) is passed as CRYPTHASH_DRIVER.
+# The driver named in EXPORTS (hash_sponge or hash_Fsponge) is passed as CRYPTHASH_DRIVER, and the
+# fixed 20-round permutation named there (orvo_perm or orvo_perm20) as CRYPTHASH_PERMUTATION.
 # TEST_ONLY libraries are built for the tests but are not deliverables.
 function(crypthash_library instance form source)
   cmake_parse_arguments(PARSE_ARGV 3 arg "TEST_ONLY" "ISA" "EXPORTS;COMPILE_OPTIONS;LINK_OPTIONS")
@@ -44,6 +45,11 @@ function(crypthash_library instance form source)
   foreach(driver hash_sponge hash_Fsponge)
     if(driver IN_LIST arg_EXPORTS)
       target_compile_definitions(${target} PRIVATE CRYPTHASH_DRIVER=${driver})
+    endif()
+  endforeach()
+  foreach(permutation orvo_perm orvo_perm20)
+    if(permutation IN_LIST arg_EXPORTS)
+      target_compile_definitions(${target} PRIVATE CRYPTHASH_PERMUTATION=${permutation})
     endif()
   endforeach()
   target_compile_options(${target} PRIVATE ${CRYPTHASH_CXX_OPTIONS} ${CRYPTHASH_ISA_${arg_ISA}}

@@ -206,8 +206,9 @@ TEST_P(PermutationAnswers, KnownStates) {
 }
 
 // Counts of zero or less, and above the 24 round constants, store the state back unchanged.
-TEST_P(PermutationAnswers, CountsOutsideOneTo24LeaveTheStateUnchanged) {
-  if (lib().permutation == nullptr) GTEST_SKIP() << "exports no permutation with a round count";
+class RoundCounts : public LibraryTest {};
+
+TEST_P(RoundCounts, OutsideOneTo24LeaveTheStateUnchanged) {
   const Bytes start = random_bytes(256, 42);
   for (int rounds : {0, -1, -24, INT32_MIN, 25, 26, 100, INT32_MAX}) {
     Bytes s = start;
@@ -215,6 +216,8 @@ TEST_P(PermutationAnswers, CountsOutsideOneTo24LeaveTheStateUnchanged) {
     EXPECT_EQ(s, start) << rounds << " rounds";
   }
 }
+
+CRYPTHASH_LIBRARY_SUITE(RoundCounts, [](const LibrarySpec &s) { return exports(s, "permutation"); });
 
 // Every round count from 1 to 24 agrees with the reference, and k rounds then more rounds
 // continue from round index 0 (no round index carries over between calls).

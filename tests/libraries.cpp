@@ -16,6 +16,9 @@ const std::vector<LibrarySpec> &all_libraries() {
       {"xof160_ref",      &xof160,      "ref", Isa::sse2, Accepts::any_length,    false, "CryptHash hash_sponge permutation",  "libc.so.6", "calloc free memcpy memset puts", true},
       {"xof128_unrolled", &xof128,      "unrolled", Isa::avx2, Accepts::any_length, false, "CryptHash hash_sponge permutation",  "libc.so.6", "calloc free memcpy memset", true},
       {"xof160_unrolled", &xof160,      "unrolled", Isa::avx2, Accepts::any_length, false, "CryptHash hash_sponge permutation",  "libc.so.6", "calloc free memcpy memset", true},
+      {"xof160_vec",      &xof160,      "vec", Isa::avx2, Accepts::positive_length, false, "CryptHash orvo_perm",              "libc.so.6", "calloc free memcpy",             true},
+      {"xof128_vec",      &xof128,      "vec", Isa::avx2, Accepts::positive_length, false, "CryptHash orvo_perm20",            "libc.so.6", "calloc free memcpy",             true},
+      {"sponge384_vec",   &sponge384,   "vec", Isa::avx2, Accepts::digest_bytes,  true,  "CryptHash hash_sponge orvo_perm",    "libc.so.6", "calloc free memcpy puts",        true},
   };
   return table;
 }

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# ./run.sh test   builds everything and runs the test suites
-# ./run.sh bench  builds everything and runs the benchmark programs
+# ./run.sh test             builds everything and runs the test suites, then the sanitizer builds
+# ./run.sh bench            builds everything and runs the benchmark programs
+# ./run.sh fuzz [seconds]   runs the differential fuzzer of the sanitizer build (default 600 s)
+# ./run.sh huge [instance]  hashes a message of more than 2^32 bytes (default fsponge1024; all)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -17,6 +19,25 @@ case "${1:-}" in
   test)
     configure_and_build
     ctest --test-dir "$build" --output-on-failure -j "$jobs"
+    # AddressSanitizer + UndefinedBehaviorSanitizer over the suite and a bounded fuzzer run, then
+    # ThreadSanitizer over the concurrency tests (the two cannot share a build).
+    for preset in sanitize tsan; do
+      CTEST_PARALLEL_LEVEL=$jobs cmake --workflow --preset "$preset"
+    done
+    ;;
+  fuzz)
+    scripts/setup.sh
+    cmake --preset sanitize
+    cmake --build --preset sanitize -j "$jobs"
+    fuzz=build-sanitize/tests/fuzz
+    "$fuzz/crypthash_fuzz" -max_total_time="${2:-600}" -max_len=2048 -print_final_stats=1 \
+      -artifact_prefix="$fuzz/artifacts/" "$fuzz/corpus" "$fuzz/seeds"
+    ;;
+  huge)
+    configure_and_build
+    instance=${2:-fsponge1024}
+    [ "$instance" = all ] && instance='*'
+    "$build/tests/crypthash_huge" --gtest_filter="*/$instance"
     ;;
   bench)
     configure_and_build
@@ -25,7 +46,7 @@ case "${1:-}" in
     BUILD_DIR="$build" scripts/bench-matrix.sh short
     ;;
   *)
-    echo "usage: $0 test|bench" >&2
+    echo "usage: $0 test|bench|fuzz [seconds]|huge [instance|all]" >&2
     exit 2
     ;;
 esac

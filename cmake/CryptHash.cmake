@@ -14,12 +14,28 @@ set(CRYPTHASH_ALL_LIBRARIES "" CACHE INTERNAL "")
 # C++ without exceptions or RTTI, so nothing needs libstdc++ or libgcc_s.
 set(CRYPTHASH_CXX_OPTIONS -fno-exceptions -fno-rtti -Wall -Wextra)
 
+# Sanitizer builds (the sanitize and tsan presets): every target is instrumented, and any report
+# aborts. A library linked with -nostdlib has no runtime to report to and is built without.
+set(CRYPTHASH_SANITIZE "" CACHE STRING "Sanitizers for every target: address;undefined, or thread")
+if(CRYPTHASH_SANITIZE)
+  list(JOIN CRYPTHASH_SANITIZE "," sanitizers)
+  add_compile_options(-fsanitize=${sanitizers} -fno-sanitize-recover=all -fno-omit-frame-pointer -g)
+  add_link_options(-fsanitize=${sanitizers})
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    # The function-type check needs C++ type information (libstdc++) in every library, and the
+    # C entry points are called through plain C function pointers anyway.
+    add_compile_options(-fno-sanitize=function)
+  endif()
+endif()
+
 # crypthash_library(<instance> <form> <source> ISA <level> EXPORTS <symbol>...
 #                   [TEST_ONLY] [COMPILE_OPTIONS <opt>...] [LINK_OPTIONS <opt>...])
 # Builds lib<instance>_<form>.so from <source> with the instance's constants, the level's flags,
 # hidden visibility and a version script that exports exactly <symbol>...; it needs libc only.
 # The driver named in EXPORTS (hash_sponge or hash_Fsponge) is passed as CRYPTHASH_DRIVER, and the
 # fixed 20-round permutation named there (orvo_perm or orvo_perm20) as CRYPTHASH_PERMUTATION.
+# Under CRYPTHASH_SANITIZE a library leaves the sanitizer runtime's symbols to the executable
+# that loads it, unless LINK_OPTIONS has -nostdlib (self-contained: built uninstrumented).
 # TEST_ONLY libraries are built for the tests but are not deliverables.
 function(crypthash_library instance form source)
   cmake_parse_arguments(PARSE_ARGV 3 arg "TEST_ONLY" "ISA" "EXPORTS;COMPILE_OPTIONS;LINK_OPTIONS")
@@ -54,7 +70,16 @@ function(crypthash_library instance form source)
   endforeach()
   target_compile_options(${target} PRIVATE ${CRYPTHASH_CXX_OPTIONS} ${CRYPTHASH_ISA_${arg_ISA}}
                          ${arg_COMPILE_OPTIONS})
-  target_link_options(${target} PRIVATE -Wl,--version-script=${map} -Wl,--no-undefined
+  set(no_undefined -Wl,--no-undefined)
+  if(CRYPTHASH_SANITIZE)
+    if("-nostdlib" IN_LIST arg_LINK_OPTIONS)
+      target_compile_options(${target} PRIVATE -fno-sanitize=all)
+      target_link_options(${target} PRIVATE -fno-sanitize=all)
+    else()
+      set(no_undefined "")
+    endif()
+  endif()
+  target_link_options(${target} PRIVATE -Wl,--version-script=${map} ${no_undefined}
                       -Wl,--as-needed -Wl,-z,noexecstack ${arg_LINK_OPTIONS})
   # Read by projects that import the installed package (cmake/CryptHashPackage.cmake).
   set_target_properties(${target} PROPERTIES CRYPTHASH_INSTANCE ${instance} CRYPTHASH_FORM ${form}

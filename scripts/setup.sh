@@ -2,7 +2,8 @@
 # Installs what the build needs from Debian's packages, where it is missing.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ gcc make libgtest-dev libgmock-dev libbenchmark-dev libssl-dev binutils)
+packages=(cmake ninja-build g++ gcc make libgtest-dev libgmock-dev libbenchmark-dev libssl-dev binutils
+          clang libclang-rt-14-dev valgrind)
 [ $# -gt 0 ] && packages+=("$@")
 
 missing=()

@@ -43,6 +43,18 @@ std::set<std::string> symbols(const std::string &path, const char *options, cons
   return names;
 }
 
+// In a sanitizer build the instrumented libraries call the sanitizer runtime, which the
+// executable that loads them provides.
+bool sanitizer_runtime(const std::string &name) {
+#ifdef CRYPTHASH_SANITIZED
+  for (const char *prefix : {"__asan_", "__ubsan_", "__tsan_", "__sanitizer_", "__sancov_"}) {
+    if (name.rfind(prefix, 0) == 0) return true;
+  }
+#endif
+  (void)name;
+  return false;
+}
+
 class ElfFacts : public ::testing::TestWithParam<const LibrarySpec *> {};
 
 TEST_P(ElfFacts, ExportsNeededAndImports) {
@@ -63,6 +75,7 @@ TEST_P(ElfFacts, ExportsNeededAndImports) {
 
   const std::set<std::string> allowed = words(spec.imports);
   for (const std::string &name : symbols(path, "--undefined-only", "U")) {
+    if (sanitizer_runtime(name)) continue;
     EXPECT_TRUE(allowed.count(name)) << spec.name << " calls " << name;
   }
 }

@@ -80,23 +80,25 @@ TEST_P(Equivalence, NoReadPastTheMessage) {
   }
 }
 
-// Several threads hashing different messages at once give the single-thread digests.
+// Several threads hashing different messages at once give the single-thread digests; extendable
+// output is asked for a different length of several blocks in each thread.
 TEST_P(Equivalence, ConcurrentCallsAgree) {
   constexpr int kThreads = 8, kRounds = 20;
-  const int hashbitlen = default_hashbitlen(instance());
-  const size_t n = output_bytes(instance(), hashbitlen);
   std::vector<Bytes> msgs, want;
+  std::vector<int> hashbitlen;
   for (int t = 0; t < kThreads; ++t) {
     msgs.push_back(random_bytes(37 * t + 3 * instance().rate, t));
-    want.push_back(reference_digest(msgs[t], 8 * msgs[t].size() - t, hashbitlen));
+    hashbitlen.push_back(instance().fixed_output() ? default_hashbitlen(instance())
+                                                   : (t + 1) * 8 * instance().rate / 2 - t);
+    want.push_back(reference_digest(msgs[t], 8 * msgs[t].size() - t, hashbitlen[t]));
   }
   std::vector<int> mismatches(kThreads, 0);
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
-      Bytes out(n);
+      Bytes out(want[t].size());
       for (int r = 0; r < kRounds; ++r) {
-        if (lib().hash(hashbitlen, msgs[t].data(), 8 * msgs[t].size() - t, out.data()) != 0 ||
+        if (lib().hash(hashbitlen[t], msgs[t].data(), 8 * msgs[t].size() - t, out.data()) != 0 ||
             out != want[t]) {
           ++mismatches[t];
         }

@@ -13,8 +13,22 @@
 #include <random>
 #include <sstream>
 
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#else
+#define RUNNING_ON_VALGRIND 0
+#endif
+
 #ifndef CRYPTHASH_LIBRARY_DIR
 #error "CRYPTHASH_LIBRARY_DIR must name the directory of the built libraries"
+#endif
+
+#ifndef __has_feature
+#define __has_feature(x) 0
+#endif
+#if defined(__SANITIZE_ADDRESS__) || __has_feature(address_sanitizer)
+// The padded-copy suites ask for copies that cannot be allocated and expect calloc to say so.
+extern "C" const char *__asan_default_options() { return "allocator_may_return_null=1"; }
 #endif
 
 namespace crypthash::test {
@@ -203,6 +217,9 @@ std::string to_hex(const uint8_t *p, size_t n) {
 }
 
 void LibraryTest::SetUp() {
+  if (RUNNING_ON_VALGRIND && spec().isa == Isa::avx512) {
+    GTEST_SKIP() << spec().name << " is built for AVX-512VL, which valgrind cannot execute";
+  }
   if (!cpu_supports(spec().isa)) {
     GTEST_SKIP() << spec().name << " needs " << isa_name(spec().isa)
                  << ", which this processor lacks";
@@ -211,8 +228,12 @@ void LibraryTest::SetUp() {
 }
 
 std::vector<const LibrarySpec *> library_params(bool (*keep)(const LibrarySpec &)) {
+  // The memcheck runs cover the libraries with a padded heap copy only.
+  const char *only = getenv("CRYPTHASH_PADDED_COPY_ONLY");
+  const bool padded_copy_only = only != nullptr && strcmp(only, "1") == 0;
   std::vector<const LibrarySpec *> params;
   for (const LibrarySpec &spec : all_libraries()) {
+    if (padded_copy_only && !spec.heap_copy) continue;
     if (keep == nullptr || keep(spec)) params.push_back(&spec);
   }
   return params;

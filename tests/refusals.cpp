@@ -189,6 +189,7 @@ TEST_P(PaddedCopy, AllocationFailure) {
   EXPECT_NE(WEXITSTATUS(status), 3) << "could not set the address-space limit";
   EXPECT_NE(WEXITSTATUS(status), 4) << "result was not 1";
   EXPECT_NE(WEXITSTATUS(status), 5) << "hashval was written";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the child failed (a sanitizer report exits with 1)";
   EXPECT_EQ(printed, "");
 }
 

@@ -1,0 +1,306 @@
+// Differential fuzzer: one input picks an instance, a message of any bit length, a hashbitlen and
+// odd buffer offsets; every library of that instance that this processor runs hashes it, and so
+// does a byte-at-a-time model of the mode on the reference permutation. Any difference in the
+// result, the digest, the bytes written around hashval or the line printed aborts. Inputs with
+// h0 bit 7 set compare every exported permutation instead.
+//
+// The libraries come from the generated list of deliverables; what each one accepts and prints
+// comes from the per-form table below, as the README documents it.
+#include <dlfcn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "../../common/instances.h"
+#include "../model_sponge.h"
+#include "fuzz_input.h"
+
+#ifndef CRYPTHASH_LIBRARY_DIR
+#error "CRYPTHASH_LIBRARY_DIR must name the directory of the built libraries"
+#endif
+
+namespace crypthash::fuzz {
+namespace {
+
+enum class Accepts { digest_bytes, exact_bits, any_length, positive_length };
+
+// Documented edge behaviour per form and output mode.
+struct FormBehaviour {
+  const char *form;
+  bool extendable;
+  Accepts accepts;
+  bool refusal_line;
+};
+
+constexpr FormBehaviour kForms[] = {
+    {"ref", false, Accepts::digest_bytes, true},
+    {"ref", true, Accepts::any_length, false},
+    {"opt", false, Accepts::digest_bytes, true},
+    {"unrolled", true, Accepts::any_length, false},
+    {"fast", false, Accepts::exact_bits, false},
+    {"vec", false, Accepts::digest_bytes, true},
+    {"vec", true, Accepts::positive_length, false},
+};
+
+struct ListedLibrary {
+  const char *name, *instance, *form, *level, *exports;
+};
+
+constexpr ListedLibrary kListed[] = {
+#define CRYPTHASH_LIBRARY(name, instance, form, level, exports) {#name, #instance, #form, #level, exports},
+#include "crypthash_libraries.inc"
+#undef CRYPTHASH_LIBRARY
+};
+
+using HashFn = int (*)(int, const unsigned char *, uint64_t, unsigned char *);
+using PermutationFn = void (*)(unsigned char *, int);
+using FixedPermutationFn = void (*)(unsigned char *);
+
+struct Library {
+  const char *name;
+  const Instance *instance;
+  const FormBehaviour *behaviour;
+  HashFn hash;
+  PermutationFn permutation;                // where exported
+  std::vector<FixedPermutationFn> perm20;  // orvo_perm, orvo_perm20, where exported
+};
+
+std::vector<Library> libraries;
+test::ModelPermutation model_permutation[6];  // the reference permutation, per instance
+int captured_fd = -1;
+
+[[noreturn]] void fail(const char *what, const std::string &detail) {
+  fprintf(stderr, "\nDIFFERENCE: %s\n%s\n", what, detail.c_str());
+  abort();
+}
+
+bool cpu_runs(const char *level) {
+  __builtin_cpu_init();
+  if (strcmp(level, "sse2") == 0) return true;
+  if (strcmp(level, "avx") == 0) return __builtin_cpu_supports("avx");
+  if (strcmp(level, "avx2") == 0) return __builtin_cpu_supports("avx2");
+  if (strcmp(level, "avx512") == 0) {
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+           __builtin_cpu_supports("avx2");
+  }
+  fprintf(stderr, "unknown processor level %s\n", level);
+  exit(1);
+}
+
+bool exports(const ListedLibrary &l, const char *symbol) {
+  const std::string words = std::string(" ") + l.exports + " ";
+  return words.find(std::string(" ") + symbol + " ") != std::string::npos;
+}
+
+int instance_index(const Instance *instance) {
+  for (int i = 0; i < 6; ++i) {
+    if (instance::all[i] == instance) return i;
+  }
+  abort();
+}
+
+void load_all() {
+  const char *dir = getenv("CRYPTHASH_LIBRARY_DIR");
+  if (dir == nullptr || *dir == 0) dir = CRYPTHASH_LIBRARY_DIR;
+  for (const ListedLibrary &l : kListed) {
+    const Instance *instance = nullptr;
+    for (const Instance *i : instance::all) {
+      if (strcmp(i->name, l.instance) == 0) instance = i;
+    }
+    const FormBehaviour *behaviour = nullptr;
+    for (const FormBehaviour &f : kForms) {
+      if (strcmp(f.form, l.form) == 0 && instance && f.extendable == !instance->fixed_output()) {
+        behaviour = &f;
+      }
+    }
+    if (behaviour == nullptr) {
+      fprintf(stderr, "%s: no row for form '%s' in the fuzzer's table of forms\n", l.name, l.form);
+      exit(1);
+    }
+    if (!cpu_runs(l.level)) {
+      fprintf(stderr, "skipping %s: this processor lacks %s\n", l.name, l.level);
+      continue;
+    }
+    const std::string path = std::string(dir) + "/lib" + l.name + ".so";
+    void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+      fprintf(stderr, "dlopen %s: %s\n", path.c_str(), dlerror());
+      exit(1);
+    }
+    Library lib{l.name, instance, behaviour, reinterpret_cast<HashFn>(dlsym(handle, "CryptHash")),
+                nullptr, {}};
+    if (exports(l, "permutation")) {
+      lib.permutation = reinterpret_cast<PermutationFn>(dlsym(handle, "permutation"));
+    }
+    for (const char *name : {"orvo_perm", "orvo_perm20"}) {
+      if (exports(l, name)) lib.perm20.push_back(reinterpret_cast<FixedPermutationFn>(dlsym(handle, name)));
+    }
+    if (lib.hash == nullptr) {
+      fprintf(stderr, "%s exports no CryptHash\n", l.name);
+      exit(1);
+    }
+    if (strcmp(l.form, "ref") == 0 && lib.permutation) {
+      model_permutation[instance_index(instance)] = lib.permutation;
+    }
+    libraries.push_back(lib);
+  }
+  fprintf(stderr, "fuzzing %zu libraries from %s\n", libraries.size(), dir);
+}
+
+// Standard output goes to a memory file for the whole run; each call's text is read back.
+void capture_stdout() {
+  fflush(stdout);
+  captured_fd = memfd_create("crypthash-stdout", 0);
+  if (captured_fd < 0 || dup2(captured_fd, STDOUT_FILENO) < 0) {
+    perror("capturing standard output");
+    exit(1);
+  }
+}
+
+std::string take_printed() {
+  fflush(stdout);
+  const off_t n = lseek(STDOUT_FILENO, 0, SEEK_CUR);
+  std::string text(static_cast<size_t>(n), '\0');
+  if (n > 0 && pread(captured_fd, &text[0], static_cast<size_t>(n), 0) != n) abort();
+  if (ftruncate(captured_fd, 0) != 0 || lseek(STDOUT_FILENO, 0, SEEK_SET) != 0) abort();
+  return text;
+}
+
+bool accepts(const Library &lib, int hashbitlen) {
+  switch (lib.behaviour->accepts) {
+    case Accepts::digest_bytes: return hashbitlen / 8 == lib.instance->digest;
+    case Accepts::exact_bits: return hashbitlen == 8 * lib.instance->digest;
+    case Accepts::any_length: return true;
+    case Accepts::positive_length: return hashbitlen > 0;
+  }
+  return false;
+}
+
+size_t digest_bytes(const Instance &instance, int hashbitlen) {
+  if (instance.fixed_output()) return static_cast<size_t>(instance.digest);
+  return hashbitlen > 0 ? (static_cast<size_t>(hashbitlen) + 7) / 8 : 0;
+}
+
+std::string hex(const uint8_t *p, size_t n) {
+  std::string s;
+  char two[3];
+  for (size_t i = 0; i < n; ++i) {
+    snprintf(two, sizeof two, "%02x", p[i]);
+    s += two;
+  }
+  return s;
+}
+
+std::string describe(const Library &lib, const Input &in) {
+  return std::string(lib.name) + ": databitlen " + std::to_string(in.databitlen) + ", hashbitlen " +
+         std::to_string(in.hashbitlen) + ", data offset " + std::to_string(in.data_offset) +
+         (in.null_data ? " (NULL data)" : "") + ", hashval offset " + std::to_string(in.out_offset) +
+         (in.null_hashval ? " (NULL hashval)" : "");
+}
+
+constexpr size_t kMargin = 32;
+constexpr uint8_t kCanary = 0xA5;
+const std::string kRefusalLine = "Invalid rate or hash length\n";
+
+void hash_case(const Input &in) {
+  // The message at an odd address, in a buffer of exactly its bytes after the offset.
+  std::vector<uint8_t> shifted(in.data_offset + in.message_bytes);
+  if (in.message_bytes > 0) memcpy(shifted.data() + in.data_offset, in.message, in.message_bytes);
+  const uint8_t *data = in.null_data ? nullptr : shifted.data() + in.data_offset;
+
+  const Instance &instance = *in.instance;
+  const size_t n = digest_bytes(instance, in.hashbitlen);
+  std::vector<uint8_t> want;
+  bool have_want = false;
+  if (test::ModelPermutation p = model_permutation[instance_index(&instance)]) {
+    want = test::model_hash(instance, p, in.hashbitlen, data, in.databitlen);
+    have_want = true;
+  }
+  std::vector<uint8_t> buffer(kMargin + in.out_offset + n + kMargin);
+  for (const Library &lib : libraries) {
+    if (lib.instance != &instance) continue;
+    const bool ok = accepts(lib, in.hashbitlen) && !in.null_hashval;
+    memset(buffer.data(), kCanary, buffer.size());
+    uint8_t *out = buffer.data() + kMargin + in.out_offset;
+    const int result = lib.hash(in.hashbitlen, data, in.databitlen, in.null_hashval ? nullptr : out);
+    const std::string printed = take_printed();
+
+    if (result != (ok ? 0 : 1)) {
+      fail("result", describe(lib, in) + ": returned " + std::to_string(result) + ", documented " +
+                         (ok ? "0" : "1"));
+    }
+    const std::string line = lib.behaviour->refusal_line && !accepts(lib, in.hashbitlen) ? kRefusalLine : "";
+    if (printed != line) fail("printed", describe(lib, in) + ": printed \"" + printed + "\"");
+    const size_t written = ok ? n : 0;
+    for (size_t i = 0; i < buffer.size(); ++i) {
+      const bool inside = i >= kMargin + in.out_offset && i < kMargin + in.out_offset + written;
+      if (!inside && buffer[i] != kCanary) {
+        fail("bytes written", describe(lib, in) + ": byte " + std::to_string(static_cast<long>(i) -
+                              static_cast<long>(kMargin + in.out_offset)) + " of hashval written");
+      }
+    }
+    if (!ok) continue;
+    if (!have_want) {
+      want.assign(out, out + n);
+      have_want = true;
+    }
+    if (want.size() != n || (n > 0 && memcmp(out, want.data(), n) != 0)) {
+      fail("digest", describe(lib, in) + "\n  got  " + hex(out, n) + "\n  want " + hex(want.data(), want.size()));
+    }
+  }
+}
+
+void permutation_case(const Input &in) {
+  uint8_t start[256] = {0};
+  if (in.message_bytes > 0) memcpy(start, in.message, in.message_bytes < 256 ? in.message_bytes : 256);
+  std::vector<uint8_t> want, want20;
+  for (const Library &lib : libraries) {
+    if (lib.permutation) {
+      std::vector<uint8_t> s(start, start + 256);
+      lib.permutation(s.data(), in.rounds);
+      if (want.empty()) want = s;
+      if (s != want) {
+        fail("permutation", std::string(lib.name) + ": " + std::to_string(in.rounds) + " rounds\n  got  " +
+                                hex(s.data(), 256) + "\n  want " + hex(want.data(), 256));
+      }
+      if (want20.empty()) {
+        want20.assign(start, start + 256);
+        lib.permutation(want20.data(), 20);
+      }
+    }
+  }
+  for (const Library &lib : libraries) {
+    for (FixedPermutationFn perm : lib.perm20) {
+      std::vector<uint8_t> s(start, start + 256);
+      perm(s.data());
+      if (!want20.empty() && s != want20) {
+        fail("20-round permutation", std::string(lib.name) + "\n  got  " + hex(s.data(), 256) +
+                                         "\n  want " + hex(want20.data(), 256));
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace crypthash::fuzz
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  crypthash::fuzz::load_all();
+  crypthash::fuzz::capture_stdout();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  const crypthash::fuzz::Input in = crypthash::fuzz::decode(data, size);
+  if (in.permutation_case) {
+    crypthash::fuzz::permutation_case(in);
+  } else {
+    crypthash::fuzz::hash_case(in);
+  }
+  return 0;
+}

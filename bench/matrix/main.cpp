@@ -68,11 +68,21 @@ struct Subject {
   CryptHashFn hash = nullptr;
   int hashbitlen = 0;
 #ifdef CRYPTHASH_HAVE_OPENSSL
-  const EVP_MD *md = nullptr;
+  EVP_MD *md = nullptr;  // fetched, so owned
   EVP_MD_CTX *ctx = nullptr;
   bool xof = false;
 #endif
   double ns_per_byte = 0;  // from one timed call, to keep the 100 MB rows of slow subjects short
+
+  Subject() = default;
+  Subject(const Subject &) = delete;
+  Subject &operator=(const Subject &) = delete;
+  ~Subject() {
+#ifdef CRYPTHASH_HAVE_OPENSSL
+    EVP_MD_CTX_free(ctx);
+    EVP_MD_free(md);
+#endif
+  }
 };
 
 struct Options {

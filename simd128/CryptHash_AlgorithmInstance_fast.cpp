@@ -33,8 +33,12 @@ struct alignas(64) Regs128 {
 
 // The lane rotation of one round: type = round index mod 4 selects the amounts (types 0, 1 and
 // 2 rows 0 to 2, every other value row 3). Registers 4 to 15 are rotated in place; column 0,
-// registers 0 to 3, is never touched. Kept out of line so that the round loop stays small.
-__attribute__((noinline)) void shiftrows_regs128(Regs128 &regs, uint32_t type) {
+// registers 0 to 3, is never touched. A routine of its own, never inlined or specialised for a
+// constant type. Its loads are kept inside each path (no hoisting above the switch), where they
+// fold into the shift and exchange instructions and the routine needs only two vector registers,
+// so the caller keeps its other values in registers across the call.
+__attribute__((noinline, noclone, optimize("no-code-hoisting")))
+void shiftrows_regs128(Regs128 &regs, uint32_t type) {
   switch (type) {
     case 0: rotate_columns<0>(regs.r); break;
     case 1: rotate_columns<1>(regs.r); break;
@@ -43,18 +47,32 @@ __attribute__((noinline)) void shiftrows_regs128(Regs128 &regs, uint32_t type) {
   }
 }
 
-// `rounds` rounds on the lanes in x. Columns 1 to 3 pass through the bank for the rotation;
-// column 0 stays in registers.
+// Round t on the lanes in x. Columns 1 to 3 pass through the bank for the rotation; column 0
+// stays in registers.
+CRYPTHASH_ALWAYS_INLINE void round(Vec (&x)[16], Regs128 &bank, uint32_t t) {
+  sbox_layer(x);
+  linear_layer(x);
+  CRYPTHASH_UNROLLED
+  for (int i = 4; i < 16; ++i) bank.r[i] = x[i];
+  shiftrows_regs128(bank, t & 3);
+  CRYPTHASH_UNROLLED
+  for (int i = 4; i < 16; ++i) x[i] = bank.r[i];
+  x[15] = add_round_constant(x[15], RCON[t]);
+}
+
+// Rounds 0 to rounds - 1.
 CRYPTHASH_ALWAYS_INLINE void run_rounds(Vec (&x)[16], Regs128 &bank, uint32_t rounds) {
-  for (uint32_t t = 0; t < rounds; ++t) {
-    sbox_layer(x);
-    linear_layer(x);
-    CRYPTHASH_UNROLLED
-    for (int i = 4; i < 16; ++i) bank.r[i] = x[i];
-    shiftrows_regs128(bank, t & 3);
-    CRYPTHASH_UNROLLED
-    for (int i = 4; i < 16; ++i) x[i] = bank.r[i];
-    x[15] = add_round_constant(x[15], RCON[t]);
+  for (uint32_t t = 0; t < rounds; ++t) round(x, bank, t);
+}
+
+// The rounds of a hash permutation, four per pass.
+CRYPTHASH_ALWAYS_INLINE void run_hash_rounds(Vec (&x)[16], Regs128 &bank) {
+  static_assert(ROUNDS % 4 == 0, "passes of four rounds");
+  for (uint32_t t = 0; t < ROUNDS; t += 4) {
+    round(x, bank, t);
+    round(x, bank, t + 1);
+    round(x, bank, t + 2);
+    round(x, bank, t + 3);
   }
 }
 
@@ -62,7 +80,7 @@ CRYPTHASH_ALWAYS_INLINE void run_rounds(Vec (&x)[16], Regs128 &bank, uint32_t ro
 CRYPTHASH_ALWAYS_INLINE void permute_feed_forward(Vec (&x)[16], Regs128 &bank) {
   Capacity<RATE> capacity;
   capacity.save(x);
-  run_rounds(x, bank, ROUNDS);
+  run_hash_rounds(x, bank);
   capacity.feed_forward(x);
 }
 

@@ -77,8 +77,9 @@ CRYPTHASH_ALWAYS_INLINE Vec xor3(Vec x, Vec y, Vec z) {
 CRYPTHASH_ALWAYS_INLINE Vec swap_halves(Vec v) { return _mm_shuffle_epi32(v, 0x4E); }
 
 // Right rotation of the 128-bit lane by N bits with per-half shifts. Below 64 the bits that
-// leave one half enter the other: (v >> N) | swap(v << (64 - N)). Above 64 the same with the
-// exchange moved to the other term, which equals exchanging first and rotating by N - 64.
+// leave one half enter the other: (v >> N) | swap(v << (64 - N)). Above 64 the halves are
+// exchanged first and the rest rotates by N - 64. Per-half shifts commute with the exchange, so
+// it is applied to the input, where it also serves as the copy that two-operand code needs.
 template <int N>
 CRYPTHASH_ALWAYS_INLINE Vec rotr(Vec v) {
   static_assert(N >= 0 && N < 128, "rotation amount out of range");
@@ -87,9 +88,9 @@ CRYPTHASH_ALWAYS_INLINE Vec rotr(Vec v) {
   } else if constexpr (N == 64) {
     return swap_halves(v);
   } else if constexpr (N < 64) {
-    return or_(_mm_srli_epi64(v, N), swap_halves(_mm_slli_epi64(v, 64 - N)));
+    return or_(_mm_srli_epi64(v, N), _mm_slli_epi64(swap_halves(v), 64 - N));
   } else {
-    return or_(swap_halves(_mm_srli_epi64(v, N - 64)), _mm_slli_epi64(v, 128 - N));
+    return or_(_mm_srli_epi64(swap_halves(v), N - 64), _mm_slli_epi64(v, 128 - N));
   }
 }
 

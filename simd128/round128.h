@@ -17,6 +17,7 @@
 
 #include "../common/constants.h"
 #include "../common/export.h"
+#include "../common/round.h"
 
 namespace crypthash::simd128 {
 
@@ -133,61 +134,36 @@ CRYPTHASH_ALWAYS_INLINE void rotate_columns(Vec (&x)[16]) {
 
 // ---- S-box and linear layer --------------------------------------------------------------------
 
-// The S-box of one column, rows 0 to 3 in x0 to x3. Each line reads the inputs and at most the
-// one new value computed before it; every line is of the form a ^ (b & c) or a ^ (b | c).
-CRYPTHASH_ALWAYS_INLINE void sbox_column(Vec &x0, Vec &x1, Vec &x2, Vec &x3) {
-  const Vec y1 = xor_or(x0, x1, x2);
-  const Vec y3 = xor_and(x1, x2, x3);
-  const Vec y2 = xor_and(x2, x3, y1);
-  const Vec y0 = xor_and(x3, x0, y3);
-  x0 = y0;
-  x1 = y1;
-  x2 = y2;
-  x3 = y3;
-}
-
+// The S-box layer on the four columns, each four consecutive registers (rows 0 to 3). Every
+// line of the S-box has the form a ^ (b & c) or a ^ (b | c); with AVX-512VL each is one
+// three-input logic instruction, otherwise the family's S-box is used as written.
 CRYPTHASH_ALWAYS_INLINE void sbox_layer(Vec (&x)[16]) {
   CRYPTHASH_UNROLLED
-  for (int c = 0; c < 4; ++c) sbox_column(x[4 * c], x[4 * c + 1], x[4 * c + 2], x[4 * c + 3]);
+  for (int c = 0; c < 4; ++c) {
+    Vec &x0 = x[4 * c], &x1 = x[4 * c + 1], &x2 = x[4 * c + 2], &x3 = x[4 * c + 3];
+#if defined(__AVX512VL__)
+    const Vec y1 = xor_or(x0, x1, x2);
+    const Vec y3 = xor_and(x1, x2, x3);
+    const Vec y2 = xor_and(x2, x3, y1);
+    const Vec y0 = xor_and(x3, x0, y3);
+    x0 = y0;
+    x1 = y1;
+    x2 = y2;
+    x3 = y3;
+#else
+    sbox_column(Vec(x0), Vec(x1), Vec(x2), Vec(x3), x0, x1, x2, x3);
+#endif
+  }
 }
 
-// The linear layer on shared partial sums: 38 XORs of two values instead of the 102 of the
-// table taken term by term. sK is S-box output lane K, outK output lane K.
+// The family's 38-XOR linear layer on the lanes in register order.
 CRYPTHASH_ALWAYS_INLINE void linear_layer(Vec (&x)[16]) {
-  auto s = [&x](int lane) { return x[reg(lane)]; };
-  const Vec p01 = xor_(s(0), s(1)), p23 = xor_(s(2), s(3));
-  const Vec p45 = xor_(s(4), s(5)), p67 = xor_(s(6), s(7));
-  const Vec p89 = xor_(s(8), s(9)), pAB = xor_(s(10), s(11));
-  const Vec pCD = xor_(s(12), s(13)), pEF = xor_(s(14), s(15));
-
-  const Vec a = xor_(pCD, s(11)), b = xor_(p23, s(13)), c = xor_(p67, s(13));
-  const Vec d = xor_(c, s(1)), e = xor_(pEF, s(9)), f = xor_(p01, s(15));
-  const Vec g = xor_(p45, s(15)), h = xor_(g, s(3)), i = xor_(pAB, s(5));
-  const Vec k = xor_(p89, s(7)), m = xor_(p23, pEF), n = xor_(p01, pCD);
-
-  const Vec out2 = xor_(pAB, f);
-  const Vec l = xor_(pAB, h);
-  const Vec out6 = xor_(l, pEF);
-  const Vec out0 = xor_(p89, b);
-  const Vec r = xor_(p89, d);
-  const Vec out4 = xor_(r, pCD);
-  const Vec out8 = xor_(n, i);
-  const Vec out12 = xor_(e, p45);
-  const Vec out14 = xor_(p67, a);
-  const Vec out10 = xor_(m, k);
-  const Vec out1 = xor_(b, out2);
-  const Vec out5 = xor_(d, out6);
-  const Vec out9 = xor_(i, out10);
-  const Vec out3 = xor_(f, out0);
-  const Vec out11 = xor_(k, out8);
-  const Vec out15 = xor_(a, out12);
-  const Vec out13 = xor_(e, out14);
-  const Vec out7 = xor_(h, out4);
-
-  const Vec out[16] = {out0, out1, out2,  out3,  out4,  out5,  out6,  out7,
-                       out8, out9, out10, out11, out12, out13, out14, out15};
+  Vec s[16], out[16];
   CRYPTHASH_UNROLLED
-  for (int lane = 0; lane < 16; ++lane) x[reg(lane)] = out[lane];
+  for (int k = 0; k < 16; ++k) s[k] = x[reg(k)];
+  crypthash::linear_layer(s, out);
+  CRYPTHASH_UNROLLED
+  for (int k = 0; k < 16; ++k) x[reg(k)] = out[k];
 }
 
 // ---- Round constants ---------------------------------------------------------------------------

@@ -84,6 +84,16 @@ CRYPTHASH_ALWAYS_INLINE void permute_feed_forward(Vec (&x)[16], Regs128 &bank) {
   capacity.feed_forward(x);
 }
 
+// Zeroes the final-block buffer with 16-byte stores and an 8-byte one. Left to itself the
+// compiler clears it with 512-bit stores in the AVX-512 build, and a 512-bit instruction can
+// move the core to a lower clock for a while after it.
+CRYPTHASH_ALWAYS_INLINE void clear(unsigned char (&buffer)[RATE]) {
+  static_assert(RATE % 8 == 0, "the rate is whole 8-byte words");
+  CRYPTHASH_UNROLLED
+  for (int k = 0; k < RATE / 16; ++k) store(buffer + 16 * k, zero());
+  if constexpr (RATE % 16 != 0) _mm_storel_epi64(reinterpret_cast<Vec *>(buffer + RATE - 8), zero());
+}
+
 constexpr const char kRefusal[] = "Invalid rate or hash length";
 
 }  // namespace
@@ -127,7 +137,8 @@ int hash_Fsponge(int hashlen, int rate, const unsigned char *data, uint64_t data
 
   // The final block: the rem div 8 whole bytes left, the pad byte, zeros; it always has room for
   // the pad byte since rem < 8 x RATE. A NULL data only gets here with nothing to read.
-  alignas(16) unsigned char last[RATE] = {};
+  alignas(16) unsigned char last[RATE];
+  clear(last);
   const size_t whole = static_cast<size_t>(rem / 8);
   if (whole > 0) memcpy(last, block, whole);
   last[whole] = pad_byte(block + whole, rem);

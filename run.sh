@@ -43,6 +43,7 @@ case "${1:-}" in
     configure_and_build
     echo "Libraries built in $build/lib:"
     ls -1 "$build"/lib/*.so
+    scripts/run_speedtests.sh "$build"
     BUILD_DIR="$build" scripts/bench-matrix.sh short
     ;;
   *)

@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,9 @@ class LibraryTest : public ::testing::TestWithParam<const LibrarySpec *> {
   const Library &lib() const { return load(*GetParam()); }
   const Library &ref() const { return load(reference_of(*GetParam()->instance)); }
 };
+
+// Test names and failure messages show a library by its name rather than its address.
+inline void PrintTo(const LibrarySpec *spec, std::ostream *os) { *os << spec->name; }
 
 std::vector<const LibrarySpec *> library_params(bool (*keep)(const LibrarySpec &) = nullptr);
 std::string library_param_name(const ::testing::TestParamInfo<const LibrarySpec *> &info);

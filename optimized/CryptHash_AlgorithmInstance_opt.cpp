@@ -168,12 +168,12 @@ int CRYPTHASH_DRIVER(int hashlen, int rate, const unsigned char *data, uint64_t 
 
   // The final block: the rem div 8 whole bytes left, the pad byte, zeros. It always has room for
   // the pad byte since rem < 8 x RATE. `block` is data + nblocks x RATE, or NULL for the empty
-  // message given as NULL, which is never read.
+  // message given as NULL: no address is formed from it unless a byte is to be read there.
   alignas(32) unsigned char last[RATE];
   clear(last);
   const size_t whole = static_cast<size_t>(rem / 8);
   if (whole > 0) copy_tail(last, block, whole);
-  last[whole] = pad_byte(block + whole, rem);
+  last[whole] = pad_byte(rem % 8 != 0 ? block + whole : nullptr, rem);
   absorb_block<RATE>(x, last);
   if constexpr (kFeedForward) mark_last_block<RATE>(x);
   permute_block(x);

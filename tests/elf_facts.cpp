@@ -17,20 +17,10 @@ std::set<std::string> words(const char *text) {
   return out;
 }
 
-std::vector<std::string> lines_of(const std::string &command) {
-  std::vector<std::string> lines;
-  FILE *p = popen(command.c_str(), "r");
-  if (p == nullptr) return lines;
-  char line[4096];
-  while (fgets(line, sizeof line, p)) lines.emplace_back(line);
-  pclose(p);
-  return lines;
-}
-
 // Symbol names from `nm -D` lines of the given types.
 std::set<std::string> symbols(const std::string &path, const char *options, const std::string &types) {
   std::set<std::string> names;
-  for (const std::string &line : lines_of("nm -D " + std::string(options) + " '" + path + "' 2>/dev/null")) {
+  for (const std::string &line : command_lines("nm -D " + std::string(options) + " '" + path + "' 2>/dev/null")) {
     std::istringstream in(line);
     std::vector<std::string> fields;
     for (std::string f; in >> f;) fields.push_back(f);
@@ -60,12 +50,12 @@ class ElfFacts : public ::testing::TestWithParam<const LibrarySpec *> {};
 TEST_P(ElfFacts, ExportsNeededAndImports) {
   const LibrarySpec &spec = *GetParam();
   const std::string path = library_path(spec);
-  ASSERT_FALSE(lines_of("nm -D --defined-only '" + path + "' 2>/dev/null").empty())
+  ASSERT_FALSE(command_lines("nm -D --defined-only '" + path + "' 2>/dev/null").empty())
       << "nm could not read " << path;
   EXPECT_EQ(symbols(path, "--defined-only", "TtDdBbRrVWi"), words(spec.exports));
 
   std::set<std::string> needed;
-  for (const std::string &line : lines_of("readelf -d --wide '" + path + "' 2>/dev/null")) {
+  for (const std::string &line : command_lines("readelf -d --wide '" + path + "' 2>/dev/null")) {
     const size_t open = line.find("Shared library: ["), close = line.find(']');
     if (line.find("(NEEDED)") != std::string::npos && open != std::string::npos) {
       needed.insert(line.substr(open + 17, close - open - 17));

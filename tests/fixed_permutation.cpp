@@ -23,16 +23,6 @@ struct Instruction {
   std::string text;
 };
 
-std::vector<std::string> output_lines(const std::string &command) {
-  std::vector<std::string> lines;
-  FILE *p = popen(command.c_str(), "r");
-  if (p == nullptr) return lines;
-  char line[4096];
-  while (fgets(line, sizeof line, p)) lines.emplace_back(line);
-  pclose(p);
-  return lines;
-}
-
 // Operands split at the commas outside parentheses.
 std::vector<std::string> split_operands(const std::string &text) {
   std::vector<std::string> out;
@@ -56,7 +46,7 @@ std::vector<Instruction> disassemble(const std::string &path, const std::string 
   std::vector<Instruction> code;
   static const std::regex line_re(R"(^\s*[0-9a-f]+:\s+(\S+)\s*([^#<]*))");
   bool inside = false;
-  for (const std::string &line : output_lines("objdump -d --no-show-raw-insn --disassemble=" +
+  for (const std::string &line : command_lines("objdump -d --no-show-raw-insn --disassemble=" +
                                               symbol + " '" + path + "' 2>/dev/null")) {
     if (line.find("<" + symbol + ">:") != std::string::npos) inside = true;
     std::smatch m;
@@ -64,15 +54,6 @@ std::vector<Instruction> disassemble(const std::string &path, const std::string 
     code.push_back({m[1], split_operands(m[2]), line});
   }
   return code;
-}
-
-bool instrumented(const std::string &path) {
-  for (const std::string &line : output_lines("nm -D --undefined-only '" + path + "' 2>/dev/null")) {
-    for (const char *prefix : {"__asan_", "__ubsan_", "__tsan_", "__msan_", "__sanitizer_"}) {
-      if (line.find(prefix) != std::string::npos) return true;
-    }
-  }
-  return false;
 }
 
 bool is_memory(const std::string &operand) { return operand.find('(') != std::string::npos; }

@@ -148,6 +148,25 @@ Call call_driver(const Library &lib, int hashlen, int rate, const uint8_t *data,
   });
 }
 
+std::vector<std::string> command_lines(const std::string &command) {
+  std::vector<std::string> lines;
+  FILE *p = popen(command.c_str(), "r");
+  if (p == nullptr) return lines;
+  char line[4096];
+  while (fgets(line, sizeof line, p)) lines.emplace_back(line);
+  pclose(p);
+  return lines;
+}
+
+bool instrumented(const std::string &library_path) {
+  for (const std::string &line : command_lines("nm -D --undefined-only '" + library_path + "' 2>/dev/null")) {
+    for (const char *prefix : {"__asan_", "__ubsan_", "__tsan_", "__msan_", "__sanitizer_"}) {
+      if (line.find(prefix) != std::string::npos) return true;
+    }
+  }
+  return false;
+}
+
 std::string capture_stdout(const std::function<void()> &f) {
   fflush(stdout);
   FILE *sink = tmpfile();

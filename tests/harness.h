@@ -85,6 +85,12 @@ Call call_hash(const Library &lib, int hashbitlen, const uint8_t *data, uint64_t
 Call call_driver(const Library &lib, int hashlen, int rate, const uint8_t *data,
                  uint64_t databitlen, int hashbitlen, size_t out_len, size_t offset = 0);
 
+// The lines a shell command prints on standard output (objdump, nm, readelf).
+std::vector<std::string> command_lines(const std::string &command);
+// Whether a library was built with sanitizer instrumentation (it then imports the runtime's
+// symbols, and its code shape and ELF facts differ).
+bool instrumented(const std::string &library_path);
+
 // Runs f with standard output redirected and returns what was printed.
 std::string capture_stdout(const std::function<void()> &f);
 

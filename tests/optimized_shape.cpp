@@ -14,25 +14,6 @@
 namespace crypthash::test {
 namespace {
 
-std::vector<std::string> output_lines(const std::string &command) {
-  std::vector<std::string> lines;
-  FILE *p = popen(command.c_str(), "r");
-  if (p == nullptr) return lines;
-  char line[4096];
-  while (fgets(line, sizeof line, p)) lines.emplace_back(line);
-  pclose(p);
-  return lines;
-}
-
-bool instrumented(const std::string &path) {
-  for (const std::string &line : output_lines("nm -D --undefined-only '" + path + "' 2>/dev/null")) {
-    for (const char *prefix : {"__asan_", "__ubsan_", "__tsan_", "__msan_", "__sanitizer_"}) {
-      if (line.find(prefix) != std::string::npos) return true;
-    }
-  }
-  return false;
-}
-
 struct Instruction {
   std::string mnemonic;
   std::string operands;
@@ -46,7 +27,7 @@ std::map<std::string, std::vector<Instruction>> functions(const std::string &pat
   static const std::regex insn_re(R"(^\s*[0-9a-f]+:\s+((?:notrack |bnd |rep |lock )?\S+)\s*([^#]*))");
   std::map<std::string, std::vector<Instruction>> out;
   std::vector<Instruction> *current = nullptr;
-  for (const std::string &line : output_lines("objdump -d --no-show-raw-insn '" + path + "' 2>/dev/null")) {
+  for (const std::string &line : command_lines("objdump -d --no-show-raw-insn '" + path + "' 2>/dev/null")) {
     std::smatch m;
     if (std::regex_search(line, m, start_re)) {
       current = &out[m[1]];

@@ -6,6 +6,7 @@ find_package(OpenSSL 3.0 COMPONENTS Crypto)
 add_executable(crypthash_matrix
   bench/matrix/main.cpp
   bench/matrix/cpu.cpp
+  tools/cpu_level.cpp
   bench/matrix/results.cpp
   bench/matrix/goals.cpp
   bench/matrix/chart.cpp)

@@ -1,5 +1,7 @@
 #include "cpu.h"
 
+#include "../../tools/cpu_level.h"
+
 #include <cpuid.h>
 #include <string.h>
 #include <time.h>
@@ -19,12 +21,6 @@ Regs cpuid(unsigned leaf, unsigned subleaf = 0) {
   Regs r;
   if (!__get_cpuid_count(leaf, subleaf, &r.a, &r.b, &r.c, &r.d)) r = Regs{};
   return r;
-}
-
-uint64_t xgetbv0() {
-  uint32_t lo, hi;
-  __asm__ __volatile__("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
-  return (uint64_t(hi) << 32) | lo;
 }
 
 }  // namespace
@@ -59,24 +55,10 @@ bool parse_level(const std::string &key, Level *level) {
   return false;
 }
 
+// The same CPUID and saved-state check as the command-line tool's.
 bool cpu_runs(Level level) {
-  const Regs r1 = cpuid(1);
-  const bool sse2 = r1.d & bit_SSE2;
-  if (level == Level::sse2) return sse2;
-
-  // AVX needs the OS to save the SSE and AVX halves of the registers (XCR0 bits 1 and 2).
-  const bool osxsave = r1.c & bit_OSXSAVE;
-  if (!sse2 || !osxsave || !(r1.c & bit_AVX)) return false;
-  const uint64_t xcr0 = xgetbv0();
-  if ((xcr0 & 0x6) != 0x6) return false;
-  if (level == Level::avx) return true;
-
-  const Regs r7 = cpuid(7, 0);
-  if (!(r7.b & bit_AVX2)) return false;
-  if (level == Level::avx2) return true;
-
-  // AVX-512 also needs the opmask and upper-register state saved (XCR0 bits 5, 6 and 7).
-  return (r7.b & bit_AVX512F) && (r7.b & bit_AVX512VL) && (xcr0 & 0xe0) == 0xe0;
+  static_assert(int(Level::avx512) == int(tool::Level::avx512), "the two level lists agree");
+  return tool::can_run(static_cast<tool::Level>(level), tool::highest_level(tool::probe_cpu()));
 }
 
 std::string cpu_brand() {

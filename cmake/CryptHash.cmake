@@ -22,10 +22,10 @@ set(CRYPTHASH_CXX_OPTIONS -fno-exceptions -fno-rtti -Wall -Wextra)
 # (SELF_CONTAINED: nothing at all).
 # The driver named in EXPORTS (hash_sponge or hash_Fsponge) is passed as CRYPTHASH_DRIVER, and the
 # fixed 20-round permutation named there (orvo_perm or orvo_perm20) as CRYPTHASH_PERMUTATION.
-# TEST_ONLY libraries are built for the tests but are not deliverables. SELF_CONTAINED libraries
-# are built freestanding and linked with -nostdlib: no runtime library, no NEEDED entry, no
-# undefined symbol; the compiler is kept from turning copy or clear loops into memcpy or memset
-# calls, which would then fail to link.
+# TEST_ONLY libraries are built for the tests but are not deliverables.
+# SELF_CONTAINED libraries are built freestanding and linked with -nostdlib: no runtime library,
+# no NEEDED entry, no undefined symbol; the compiler is kept from turning copy or clear loops into
+# memcpy or memset calls, which would then fail to link.
 function(crypthash_library instance form source)
   cmake_parse_arguments(PARSE_ARGV 3 arg "TEST_ONLY;SELF_CONTAINED" "ISA" "EXPORTS;COMPILE_OPTIONS;LINK_OPTIONS")
   set(target ${instance}_${form})

@@ -30,17 +30,26 @@ if(CRYPTHASH_SANITIZE)
 endif()
 
 # crypthash_library(<instance> <form> <source> ISA <level> EXPORTS <symbol>...
-#                   [TEST_ONLY] [COMPILE_OPTIONS <opt>...] [LINK_OPTIONS <opt>...])
+#                   [TEST_ONLY] [SELF_CONTAINED] [COMPILE_OPTIONS <opt>...] [LINK_OPTIONS <opt>...])
 # Builds lib<instance>_<form>.so from <source> with the instance's constants, the level's flags,
-# hidden visibility and a version script that exports exactly <symbol>...; it needs libc only.
+# hidden visibility and a version script that exports exactly <symbol>...; it needs libc only
+# (SELF_CONTAINED: nothing at all).
 # The driver named in EXPORTS (hash_sponge or hash_Fsponge) is passed as CRYPTHASH_DRIVER, and the
 # fixed 20-round permutation named there (orvo_perm or orvo_perm20) as CRYPTHASH_PERMUTATION.
 # Under CRYPTHASH_SANITIZE a library leaves the sanitizer runtime's symbols to the executable
 # that loads it, unless LINK_OPTIONS has -nostdlib (self-contained: built uninstrumented).
 # TEST_ONLY libraries are built for the tests but are not deliverables.
+# SELF_CONTAINED libraries are built freestanding and linked with -nostdlib: no runtime library,
+# no NEEDED entry, no undefined symbol; the compiler is kept from turning copy or clear loops into
+# memcpy or memset calls, which would then fail to link.
 function(crypthash_library instance form source)
-  cmake_parse_arguments(PARSE_ARGV 3 arg "TEST_ONLY" "ISA" "EXPORTS;COMPILE_OPTIONS;LINK_OPTIONS")
+  cmake_parse_arguments(PARSE_ARGV 3 arg "TEST_ONLY;SELF_CONTAINED" "ISA" "EXPORTS;COMPILE_OPTIONS;LINK_OPTIONS")
   set(target ${instance}_${form})
+  if(arg_SELF_CONTAINED)
+    list(APPEND arg_COMPILE_OPTIONS -ffreestanding -fno-builtin -fno-stack-protector
+         $<$<CXX_COMPILER_ID:GNU>:-fno-tree-loop-distribute-patterns>)
+    list(APPEND arg_LINK_OPTIONS -nostdlib)
+  endif()
   if(NOT DEFINED CRYPTHASH_ISA_${arg_ISA})
     message(FATAL_ERROR "${target}: unknown processor level '${arg_ISA}'")
   endif()

@@ -1,5 +1,5 @@
-// Mode logic shared by the padded-copy drivers: the pad byte, the padded heap copy of the
-// message and the squeeze of extendable output.
+// Mode logic shared by the padded-copy drivers: the padded heap copy of the message (its pad
+// byte is in padding.h) and the squeeze of extendable output.
 #pragma once
 
 #include <stddef.h>
@@ -8,17 +8,9 @@
 #include <string.h>
 
 #include "export.h"
+#include "padding.h"
 
 namespace crypthash {
-
-// Last byte of the padded message: the r = databitlen mod 8 leading bits of the final partial
-// byte (bits count from the most significant one), then a single 1 bit. `partial` is read only
-// when r > 0.
-CRYPTHASH_ALWAYS_INLINE uint8_t pad_byte(const unsigned char *partial, uint64_t databitlen) {
-  const unsigned r = static_cast<unsigned>(databitlen % 8);
-  if (r == 0) return 0x80;
-  return static_cast<uint8_t>((partial[0] & (0xFF << (8 - r)) & 0xFF) | (0x80 >> r));
-}
 
 // The message followed by its padding, in nblocks zero-filled blocks of `rate` bytes.
 struct PaddedCopy {

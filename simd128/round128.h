@@ -184,6 +184,33 @@ constexpr RoundConstants128 round_constants128() {
   return table;
 }
 
+// A whole 16-byte constant entry into lane 15: one XOR with a memory operand.
+CRYPTHASH_ALWAYS_INLINE Vec add_round_constant(Vec lane15, const uint8_t (&entry)[16]) {
+  return xor_(lane15, load(entry));
+}
+
+// ---- Passes of four rounds ---------------------------------------------------------------------
+
+// One round whose round index mod 4 is Row, with its constant as a 16-byte entry.
+template <int Row, ByteRotations kBytes>
+CRYPTHASH_ALWAYS_INLINE void round_of_row(Vec (&x)[16], const uint8_t (&constant)[16]) {
+  sbox_layer(x);
+  linear_layer(x);
+  rotate_columns<Row, kBytes>(x);
+  x[15] = add_round_constant(x[15], constant);
+}
+
+// Four rounds from a round index that is a multiple of 4, so that each round's rotation row is
+// known at compile time and every shift count is an immediate. `constants` points to that round's
+// entry of the 16-byte constant table.
+template <ByteRotations kBytes>
+CRYPTHASH_ALWAYS_INLINE void four_rounds(Vec (&x)[16], const uint8_t (*constants)[16]) {
+  round_of_row<0, kBytes>(x, constants[0]);
+  round_of_row<1, kBytes>(x, constants[1]);
+  round_of_row<2, kBytes>(x, constants[2]);
+  round_of_row<3, kBytes>(x, constants[3]);
+}
+
 // ---- State ------------------------------------------------------------------------------------
 
 // Lane k of the 256-byte state goes to register reg(k); no alignment needed.
@@ -225,6 +252,12 @@ struct Capacity {
     CRYPTHASH_UNROLLED
     for (int k = kFirst + 1; k < 16; ++k) saved[k - kFirst] = x[reg(k)];
   }
+  // The same with the mask of the split lane supplied by the form (its own read-only constant).
+  CRYPTHASH_ALWAYS_INLINE void save(const Vec (&x)[16], Vec split_lane_mask) {
+    saved[0] = kSplit ? and_(x[reg(kFirst)], split_lane_mask) : x[reg(kFirst)];
+    CRYPTHASH_UNROLLED
+    for (int k = kFirst + 1; k < 16; ++k) saved[k - kFirst] = x[reg(k)];
+  }
   CRYPTHASH_ALWAYS_INLINE void feed_forward(Vec (&x)[16]) const {
     CRYPTHASH_UNROLLED
     for (int k = kFirst; k < 16; ++k) x[reg(k)] = xor_(x[reg(k)], saved[k - kFirst]);
@@ -237,6 +270,12 @@ template <int Rate>
 CRYPTHASH_ALWAYS_INLINE void mark_last_block(Vec (&x)[16]) {
   static_assert(Rate % 8 == 0, "the mark is the lowest byte of a 64-bit half");
   const Vec mark = Rate % 16 ? _mm_set_epi64x(0x80, 0) : _mm_set_epi64x(0, 0x80);
+  x[reg(Rate / 16)] = xor_(x[reg(Rate / 16)], mark);
+}
+
+// The same with the mark supplied by the form as a 16-byte lane value.
+template <int Rate>
+CRYPTHASH_ALWAYS_INLINE void mark_last_block(Vec (&x)[16], Vec mark) {
   x[reg(Rate / 16)] = xor_(x[reg(Rate / 16)], mark);
 }
 

@@ -1,5 +1,6 @@
 // The ELF facts of each library: exactly its symbols exported, exactly its NEEDED entries, and
-// no undefined symbol beyond the runtime routines it is meant to call.
+// no undefined symbol beyond the runtime routines it is meant to call; the self-contained ones
+// import and call nothing at all.
 #include <stdio.h>
 
 #include <set>
@@ -55,7 +56,9 @@ TEST_P(ElfFacts, ExportsNeededAndImports) {
   EXPECT_EQ(symbols(path, "--defined-only", "TtDdBbRrVWi"), words(spec.exports));
 
   std::set<std::string> needed;
-  for (const std::string &line : command_lines("readelf -d --wide '" + path + "' 2>/dev/null")) {
+  const std::vector<std::string> dynamic = command_lines("readelf -d --wide '" + path + "' 2>/dev/null");
+  ASSERT_FALSE(dynamic.empty()) << "readelf could not read " << path;
+  for (const std::string &line : dynamic) {
     const size_t open = line.find("Shared library: ["), close = line.find(']');
     if (line.find("(NEEDED)") != std::string::npos && open != std::string::npos) {
       needed.insert(line.substr(open + 17, close - open - 17));
@@ -71,6 +74,48 @@ TEST_P(ElfFacts, ExportsNeededAndImports) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Libraries, ElfFacts, ::testing::ValuesIn(library_params()),
+                         library_param_name);
+
+// A library that needs no shared library is self-contained: it references no symbol at all
+// (weak ones included), has no PLT, no relocation that names a symbol, and no call instruction,
+// so a compiler that brings back a memcpy, memset or outlined helper fails here.
+class SelfContainedElf : public ::testing::TestWithParam<const LibrarySpec *> {};
+
+TEST_P(SelfContainedElf, NothingImportedNothingCalled) {
+  const std::string path = library_path(*GetParam());
+  ASSERT_FALSE(command_lines("nm -D --defined-only '" + path + "' 2>/dev/null").empty())
+      << "nm could not read " << path;
+  for (const std::string &line : command_lines("nm -D --undefined-only '" + path + "' 2>/dev/null")) {
+    ADD_FAILURE() << "undefined symbol: " << line;
+  }
+
+  const std::vector<std::string> sections = command_lines("readelf -S --wide '" + path + "' 2>/dev/null");
+  ASSERT_FALSE(sections.empty()) << "readelf could not read " << path;
+  for (const std::string &line : sections) {
+    EXPECT_EQ(line.find(" .plt"), std::string::npos) << "PLT section: " << line;
+  }
+  for (const std::string &line : command_lines("readelf -r --wide '" + path + "' 2>/dev/null")) {
+    if (line.find("R_X86_64_") == std::string::npos) continue;
+    EXPECT_NE(line.find("R_X86_64_RELATIVE"), std::string::npos) << "relocation against a symbol: " << line;
+  }
+
+  const std::vector<std::string> code = command_lines("objdump -d --no-show-raw-insn '" + path + "' 2>/dev/null");
+  ASSERT_FALSE(code.empty()) << "objdump could not read " << path;
+  for (const std::string &line : code) {
+    const size_t tab = line.find(":\t");
+    if (tab == std::string::npos) continue;
+    const std::string instruction = line.substr(tab + 2);
+    EXPECT_NE(instruction.rfind("call", 0), 0u) << "call: " << line;
+    EXPECT_EQ(instruction.rfind("jmp", 0) == 0 && instruction.find('*') != std::string::npos, false)
+        << "indirect jump: " << line;
+  }
+}
+
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(SelfContainedElf);
+INSTANTIATE_TEST_SUITE_P(Libraries, SelfContainedElf,
+                         ::testing::ValuesIn(library_params([](const LibrarySpec &s) {
+                           return *s.needed == '\0';
+                         })),
                          library_param_name);
 
 }  // namespace

@@ -23,6 +23,10 @@ const std::vector<LibrarySpec> &all_libraries() {
       {"xof160_vec",      &xof160,      "vec", Isa::avx2, Accepts::positive_length, false, "CryptHash orvo_perm",              "libc.so.6", "calloc free memcpy",             true},
       {"xof128_vec",      &xof128,      "vec", Isa::avx2, Accepts::positive_length, false, "CryptHash orvo_perm20",            "libc.so.6", "calloc free memcpy",             true},
       {"sponge384_vec",   &sponge384,   "vec", Isa::avx2, Accepts::digest_bytes,  true,  "CryptHash hash_sponge orvo_perm",    "libc.so.6", "calloc free memcpy puts",        true},
+      // Self-contained: CryptHash alone, no runtime library, nothing imported.
+      {"fsponge1024_fast", &fsponge1024, "fast", Isa::avx, Accepts::exact_bits, false, "CryptHash", "", "", false},
+      {"fsponge768_fast",  &fsponge768,  "fast", Isa::avx, Accepts::exact_bits, false, "CryptHash", "", "", false},
+      {"sponge512_fast",   &sponge512,   "fast", Isa::avx, Accepts::exact_bits, false, "CryptHash", "", "", false},
       // The speed-test programs' register-resident code at each of their levels (test-only builds).
       {"fsponge768_resident_sse2",    &fsponge768,  "resident", Isa::sse2,   Accepts::digest_bytes, true, "CryptHash hash_Fsponge permutation", "libc.so.6", "memcpy memset puts", false},
       {"fsponge768_resident_avx2",    &fsponge768,  "resident", Isa::avx2,   Accepts::digest_bytes, true, "CryptHash hash_Fsponge permutation", "libc.so.6", "memcpy memset puts", false},

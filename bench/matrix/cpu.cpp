@@ -1,7 +1,5 @@
 #include "cpu.h"
 
-#include "../../tools/cpu_level.h"
-
 #include <cpuid.h>
 #include <string.h>
 #include <time.h>
@@ -25,40 +23,9 @@ Regs cpuid(unsigned leaf, unsigned subleaf = 0) {
 
 }  // namespace
 
-const char *level_name(Level level) {
-  switch (level) {
-    case Level::sse2: return "SSE2";
-    case Level::avx: return "AVX";
-    case Level::avx2: return "AVX2";
-    case Level::avx512: return "AVX-512VL";
-  }
-  return "?";
-}
-
-const char *level_key(Level level) {
-  switch (level) {
-    case Level::sse2: return "sse2";
-    case Level::avx: return "avx";
-    case Level::avx2: return "avx2";
-    case Level::avx512: return "avx512";
-  }
-  return "?";
-}
-
-bool parse_level(const std::string &key, Level *level) {
-  for (Level l : {Level::sse2, Level::avx, Level::avx2, Level::avx512}) {
-    if (key == level_key(l)) {
-      *level = l;
-      return true;
-    }
-  }
-  return false;
-}
-
 // The same CPUID and saved-state check as the command-line tool's.
 bool cpu_runs(Level level) {
-  static_assert(int(Level::avx512) == int(tool::Level::avx512), "the two level lists agree");
-  return tool::can_run(static_cast<tool::Level>(level), tool::highest_level(tool::probe_cpu()));
+  return tool::can_run(level, tool::highest_level(tool::probe_cpu()));
 }
 
 std::string cpu_brand() {

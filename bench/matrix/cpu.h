@@ -5,14 +5,13 @@
 
 #include <string>
 
+#include "../../tools/cpu_level.h"
+
 namespace crypthash::matrix {
 
-// The processor levels the libraries are built for.
-enum class Level { sse2, avx, avx2, avx512 };
-
-const char *level_name(Level level);  // "SSE2", "AVX", "AVX2", "AVX-512VL"
-const char *level_key(Level level);   // "sse2", "avx", "avx2", "avx512": the build's spelling
-bool parse_level(const std::string &key, Level *level);
+// The processor levels the libraries are built for: the command-line tool's list, with its
+// names (tool::level_name "avx512", tool::level_title "AVX-512VL").
+using Level = tool::Level;
 
 // True when both the processor (CPUID) and the operating system (the register state it saves,
 // read with XGETBV) support the level: a library built for it can run here.

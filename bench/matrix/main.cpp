@@ -236,7 +236,7 @@ std::vector<std::unique_ptr<Subject>> open_libraries(const Options &o, Results *
   for (const LibraryEntry &lib : kLibraries) {
     const std::string file = "lib" + std::string(lib.name) + ".so";
     if (!cpu_runs(lib.level)) {
-      results->notes.push_back("skipped " + file + ": it needs " + level_name(lib.level) +
+      results->notes.push_back("skipped " + file + ": it needs " + tool::level_title(lib.level) +
                                ", which this processor or operating system lacks");
       continue;
     }
@@ -255,7 +255,7 @@ std::vector<std::unique_ptr<Subject>> open_libraries(const Options &o, Results *
       s->head.kind = "library";
       s->head.instance = lib.instance->name;
       s->head.form = lib.form;
-      s->head.level = level_key(lib.level);
+      s->head.level = tool::level_name(lib.level);
       s->head.out_bytes = out;
       s->hash = reinterpret_cast<CryptHashFn>(entry);
       s->hashbitlen = int(out * 8);
@@ -354,7 +354,7 @@ void run_program(const Options &o, const char *name, const char *inst, Level lev
   }
   if (path.empty()) return;  // not built (yet)
   if (!cpu_runs(level)) {
-    results->notes.push_back(std::string("skipped ") + name + ": it needs " + level_name(level) +
+    results->notes.push_back(std::string("skipped ") + name + ": it needs " + tool::level_title(level) +
                              ", which this processor or operating system lacks");
     return;
   }
@@ -378,7 +378,7 @@ void run_program(const Options &o, const char *name, const char *inst, Level lev
       r.kind = "program";
       r.instance = inst;
       r.form = "speedtest";
-      r.level = level_key(level);
+      r.level = tool::level_name(level);
       r.msg_bytes = r.counted_bytes = msg;
       r.repetitions = 1;
       r.ns_per_call = double(msg) / (mbps * 1e6) * 1e9;

@@ -147,9 +147,7 @@ TEST_P(PermutationShape, StraightLineInRegisters) {
   EXPECT_EQ(state_stores, 8) << "32-byte stores of the state";
 }
 
-INSTANTIATE_TEST_SUITE_P(Libraries, PermutationShape,
-                         ::testing::ValuesIn(library_params(exports_fixed_permutation)),
-                         library_param_name);
+CRYPTHASH_LIBRARY_SUITE(PermutationShape, exports_fixed_permutation);
 
 }  // namespace
 }  // namespace crypthash::test

@@ -86,11 +86,7 @@ TEST_P(OptimizedShape, NoCallsButPutsAndNo256BitArithmetic) {
   EXPECT_GT(digest_or_buffer_moves, 0) << "the buffer and the digest take 32-byte moves";
 }
 
-INSTANTIATE_TEST_SUITE_P(Libraries, OptimizedShape,
-                         ::testing::ValuesIn(library_params([](const LibrarySpec &s) {
-                           return strcmp(s.form, "opt") == 0;
-                         })),
-                         library_param_name);
+CRYPTHASH_LIBRARY_SUITE(OptimizedShape, [](const LibrarySpec &s) { return strcmp(s.form, "opt") == 0; });
 
 }  // namespace
 }  // namespace crypthash::test

@@ -1,0 +1,146 @@
+/* libcrypthash.h: the crypthash library. All six instances of the family behind one streaming
+ * interface, with the fastest code path this processor and operating system can run chosen at
+ * run time.
+ *
+ *   crypthash_hasher h;
+ *   crypthash_init(&h, CRYPTHASH_FSPONGE768);
+ *   crypthash_update(&h, "ab", 2);
+ *   crypthash_update(&h, "c", 1);
+ *   unsigned char digest[96];
+ *   crypthash_final(&h, digest, sizeof digest);
+ *
+ * Every digest equals the one-shot CryptHash of the instance's libraries on the same bits.
+ * Within a byte, message and output bits count from the most significant bit down.
+ *
+ * Every function that can fail returns 0 on success and a nonzero crypthash_error otherwise; a
+ * failed call writes nothing into the caller's output and leaves the hasher as it was. The library
+ * prints nothing, allocates nothing and keeps no mutable global state beyond the once-made choice
+ * of code path. Distinct hashers may be used on any number of threads at once; one hasher must not
+ * be used by two threads at the same time.
+ */
+#ifndef LIBCRYPTHASH_H
+#define LIBCRYPTHASH_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define CRYPTHASH_VERSION_MAJOR 0
+#define CRYPTHASH_VERSION_MINOR 2
+#define CRYPTHASH_VERSION_PATCH 0
+#define CRYPTHASH_VERSION_STRING "0.2.0"
+/* MAJOR * 10000 + MINOR * 100 + PATCH, for comparisons in the preprocessor. */
+#define CRYPTHASH_VERSION_NUMBER 200
+
+enum crypthash_instance {
+  CRYPTHASH_SPONGE384 = 0,   /* plain sponge, 384-bit digest, rate 160 bytes */
+  CRYPTHASH_SPONGE512 = 1,   /* plain sponge, 512-bit digest, rate 128 bytes */
+  CRYPTHASH_FSPONGE768 = 2,  /* feed-forward sponge, 768-bit digest, rate 152 bytes */
+  CRYPTHASH_FSPONGE1024 = 3, /* feed-forward sponge, 1024-bit digest, rate 120 bytes */
+  CRYPTHASH_XOF128 = 4,      /* extendable output, rate 128 bytes */
+  CRYPTHASH_XOF160 = 5       /* extendable output, rate 160 bytes */
+};
+#define CRYPTHASH_INSTANCE_COUNT 6
+
+enum crypthash_error {
+  CRYPTHASH_OK = 0,
+  CRYPTHASH_ERROR_NULL = 1,        /* a NULL pointer where bytes are to be read or written */
+  CRYPTHASH_ERROR_INSTANCE = 2,    /* not one of the enum's values */
+  CRYPTHASH_ERROR_HASHER = 3,      /* the hasher was never initialised, or is corrupted */
+  CRYPTHASH_ERROR_FINISHED = 4,    /* update or final after final (or after squeeze) */
+  CRYPTHASH_ERROR_PARTIAL = 5,     /* update after an update_bits that ended inside a byte */
+  CRYPTHASH_ERROR_LENGTH = 6,      /* a digest length other than the instance's, or a bit count
+                                      beyond 2^64 - 1 */
+  CRYPTHASH_ERROR_MODE = 7,        /* squeeze on a fixed-output instance, final on an
+                                      extendable-output one */
+  CRYPTHASH_ERROR_KERNEL = 8,      /* no kernel of that name in this build */
+  CRYPTHASH_ERROR_UNSUPPORTED = 9  /* this processor or operating system cannot run that kernel */
+};
+
+/* A hash in progress: a plain struct, CRYPTHASH_HASHER_SIZE bytes with the alignment of
+ * uint64_t. It may live on the stack; copying it (memcpy or assignment) clones the hash in
+ * progress. Its fields are private: use the functions below. */
+#define CRYPTHASH_HASHER_SIZE 448
+typedef struct crypthash_hasher {
+  uint64_t state_[32];          /* the 256-byte sponge state */
+  unsigned char buffer_[160];   /* message bytes of the block not yet absorbed */
+  uint64_t absorbed_bits_;      /* message bits taken so far */
+  uint32_t check_;              /* set by crypthash_init, tied to the fields below */
+  uint16_t buffered_;           /* bytes in buffer_; squeeze: bytes of the block already read */
+  uint8_t instance_;
+  uint8_t phase_;               /* absorbing, partial byte taken, squeezing, finished */
+  uint64_t reserved_[1];
+} crypthash_hasher;
+
+/* Starts a hash of the instance. h needs no prior initialisation. */
+int crypthash_init(crypthash_hasher *h, enum crypthash_instance instance);
+
+/* Absorbs `bytes` bytes; data may be NULL only when bytes is 0. Any number of calls of any sizes
+ * give the digest of the bytes concatenated. */
+int crypthash_update(crypthash_hasher *h, const void *data, size_t bytes);
+
+/* Absorbs `bits` bits: ceil(bits / 8) bytes are read, and a final partial byte contributes its
+ * bits from the most significant down (its low bits are ignored), as CryptHash reads a message.
+ * When bits is not a multiple of 8 this must be the last update: any later update is refused with
+ * CRYPTHASH_ERROR_PARTIAL. */
+int crypthash_update_bits(crypthash_hasher *h, const void *data, uint64_t bits);
+
+/* Fixed-output instances: writes the digest (48, 64, 96 or 128 bytes; `bytes` must be exactly
+ * that) and finishes the hash. Only crypthash_reset or crypthash_init may follow. */
+int crypthash_final(crypthash_hasher *h, unsigned char *digest, size_t bytes);
+
+/* Extendable-output instances: writes the next `bytes` bytes of output. The first call ends the
+ * message; calls may be repeated and yield one byte stream, the same as a one-shot hash of any
+ * length. */
+int crypthash_squeeze(crypthash_hasher *h, unsigned char *out, size_t bytes);
+
+/* Starts the same instance again from the empty message. */
+int crypthash_reset(crypthash_hasher *h);
+
+/* One-shot: the databitlen bits at data (as crypthash_update_bits reads them) into out. For the
+ * fixed-output instances outbits must be the digest length in bits; for extendable output
+ * ceil(outbits / 8) bytes are written (outbits > 0) and the bits past outbits in the last byte are
+ * cleared, as CryptHash does. */
+int crypthash_hash(enum crypthash_instance instance, const void *data, uint64_t databitlen,
+                   unsigned char *out, uint64_t outbits);
+
+/* count messages of one instance at once, each as crypthash_hash would hash it (out[i] receives
+ * the output of message i). Uses multi-message kernels where the processor has them. Either every
+ * output is written and 0 is returned, or (on a refused argument) none is. */
+int crypthash_hash_many(enum crypthash_instance instance, size_t count,
+                        const void *const data[], const uint64_t databitlen[],
+                        unsigned char *const out[], uint64_t outbits);
+
+/* The instance with that name ("sponge384", ..., "xof160"), or -1. */
+int crypthash_instance_by_name(const char *name);
+/* The name of an instance, or NULL for a value outside the enum. */
+const char *crypthash_instance_name(enum crypthash_instance instance);
+/* Digest bytes of a fixed-output instance, 0 for extendable output or an unknown instance. */
+size_t crypthash_digest_size(enum crypthash_instance instance);
+/* Rate in bytes (the block size), 0 for an unknown instance. */
+size_t crypthash_block_size(enum crypthash_instance instance);
+
+/* The name of the code path in use ("portable", "avx", "avx512vl", "avx2", ...). */
+const char *crypthash_kernel(void);
+/* The names of every kernel this build has, fastest first, then NULL. */
+const char *const *crypthash_kernels(void);
+/* 1 if this processor and operating system can run the kernel, 0 if not or if unknown. */
+int crypthash_kernel_supported(const char *name);
+/* Uses the named kernel for the whole process from now on (NULL: the automatic choice again).
+ * The environment variable CRYPTHASH_KERNEL, read once at the first call, names one as well. A
+ * kernel this machine cannot run is refused (CRYPTHASH_ERROR_UNSUPPORTED), never executed. */
+int crypthash_use_kernel(const char *name);
+
+/* CRYPTHASH_VERSION_STRING of the library actually loaded. */
+const char *crypthash_version(void);
+/* A short English description of an error code; never NULL. */
+const char *crypthash_strerror(int code);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* LIBCRYPTHASH_H */

@@ -1,0 +1,373 @@
+// The mode of the sponge, written once over a form's kernel: the parameter checks and the refusal
+// line, the padding and the final block, the block loop with the feed-forward of the capacity, the
+// digest and the squeeze. A form supplies only its kernel: how it holds the lanes, absorbs a block
+// and runs the rounds.
+//
+// A kernel K serves one instance and provides, all force-inlined:
+//   K::kInstance                     the instance (common/instances.h)
+//   typename K::Lanes                the state as the form holds it (registers, or 256 bytes)
+//   K::clear(x)                      the all-zero state
+//   K::absorb_block(x, block)        XORs kInstance.rate bytes into the start of the state
+//   K::permute(x)                    the instance's rounds
+//   K::load_state(x, bytes)          the state from / to its 256-byte encoding, for callers that
+//   K::store_state(bytes, x)         hand the state back between calls
+//   K::store_bytes<Offset, N>(out, x)  writes exactly state bytes Offset to Offset + N - 1
+//   typename K::Capacity             feed-forward instances: save(x) before and feed_forward(x)
+//   K::mark_last_block(x)              after the rounds; the last-block mark in state byte rate
+// Nothing here calls the runtime library except the padded copy (calloc, memcpy, free) and the
+// refusal line (puts), which only the forms that have them instantiate; the freestanding forms
+// include this header too.
+#pragma once
+
+#include <emmintrin.h>
+#include <stddef.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "export.h"
+#include "instances.h"
+#include "padding.h"
+
+namespace crypthash {
+
+template <class K>
+using LanesOf = typename K::Lanes;
+
+inline constexpr char kRefusal[] = "Invalid rate or hash length";
+
+// ---- Byte moves ---------------------------------------------------------------------------------
+// Plain loads and stores that may alias anything, so that no copy or clear turns into a call of
+// memcpy or memset (the freestanding forms have no runtime library).
+
+typedef uint64_t Bytes8 __attribute__((aligned(1), may_alias));
+typedef uint32_t Bytes4 __attribute__((aligned(1), may_alias));
+typedef uint16_t Bytes2 __attribute__((aligned(1), may_alias));
+
+template <int N>
+CRYPTHASH_ALWAYS_INLINE void move_bytes(unsigned char *dst, const unsigned char *src) {
+  if constexpr (N >= 16) {
+    static_assert(N % 16 == 0, "moves of 16 bytes and more are whole 16-byte units");
+#pragma GCC unroll 16
+    for (int k = 0; k < N / 16; ++k) {
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + 16 * k),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + 16 * k)));
+    }
+  } else if constexpr (N == 8) {
+    *reinterpret_cast<Bytes8 *>(dst) = *reinterpret_cast<const Bytes8 *>(src);
+  } else if constexpr (N == 4) {
+    *reinterpret_cast<Bytes4 *>(dst) = *reinterpret_cast<const Bytes4 *>(src);
+  } else if constexpr (N == 2) {
+    *reinterpret_cast<Bytes2 *>(dst) = *reinterpret_cast<const Bytes2 *>(src);
+  } else {
+    static_assert(N == 1, "a power of two");
+    *dst = *src;
+  }
+}
+
+// The largest power of two not above n.
+constexpr int top_bit(int n) { return n < 2 ? n : 2 * top_bit(n / 2); }
+
+// Copies exactly n < 2 x Chunk bytes, by the binary digits of n from Chunk down: straight code, a
+// fixed-size move per digit, and nothing read or written beyond the n bytes.
+template <int Chunk>
+CRYPTHASH_ALWAYS_INLINE void copy_tail(unsigned char *dst, const unsigned char *src, size_t n) {
+  if constexpr (Chunk > 0) {
+    if (n & Chunk) {
+      move_bytes<Chunk>(dst, src);
+      dst += Chunk;
+      src += Chunk;
+    }
+    copy_tail<Chunk / 2>(dst, src, n);
+  }
+}
+
+// Zeroes a buffer of whole 8-byte words with 16-byte stores and at most one 8-byte store. Left to
+// itself the compiler may clear it with 512-bit stores in an AVX-512 build, and a 512-bit
+// instruction can move the core to a lower clock for a while after it.
+template <int N>
+CRYPTHASH_ALWAYS_INLINE void clear(unsigned char (&buffer)[N]) {
+  static_assert(N % 8 == 0, "whole 8-byte words");
+#pragma GCC unroll 16
+  for (int k = 0; k < N / 16; ++k) {
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(buffer + 16 * k), _mm_setzero_si128());
+  }
+  if constexpr (N % 16 != 0) *reinterpret_cast<Bytes8 *>(buffer + N - 8) = 0;
+}
+
+// ---- Blocks -------------------------------------------------------------------------------------
+
+// One block's permutation in the instance's mode: the feed-forward sponge saves the capacity
+// before the rounds and XORs it back after them.
+template <class K>
+CRYPTHASH_ALWAYS_INLINE void permute_block(LanesOf<K> &x) {
+  if constexpr (K::kInstance.mode == Mode::feed_forward) {
+    typename K::Capacity capacity;
+    capacity.save(x);
+    K::permute(x);
+    capacity.feed_forward(x);
+  } else {
+    K::permute(x);
+  }
+}
+
+// n full blocks from `blocks`, read in place. Returns the address after them (blocks itself when
+// n is 0, so a NULL message with nothing to read stays NULL).
+template <class K>
+CRYPTHASH_ALWAYS_INLINE const unsigned char *absorb_blocks(LanesOf<K> &x,
+                                                           const unsigned char *blocks,
+                                                           uint64_t n) {
+  for (uint64_t i = 0; i < n; ++i, blocks += K::kInstance.rate) {
+    K::absorb_block(x, blocks);
+    permute_block<K>(x);
+  }
+  return blocks;
+}
+
+// The message's last block, already padded: the feed-forward sponge marks it first.
+template <class K>
+CRYPTHASH_ALWAYS_INLINE void absorb_last_block(LanesOf<K> &x, const unsigned char *block) {
+  K::absorb_block(x, block);
+  if constexpr (K::kInstance.mode == Mode::feed_forward) K::mark_last_block(x);
+  permute_block<K>(x);
+}
+
+// The final block from the rembits < 8 x rate bits left at `tail`: their whole bytes, the pad
+// byte, zeros. It always has room for the pad byte. No address is formed past `tail` unless a
+// byte is to be read there.
+template <class K>
+CRYPTHASH_ALWAYS_INLINE void absorb_final_block(LanesOf<K> &x, const unsigned char *tail,
+                                                uint64_t rembits) {
+  constexpr int kRate = K::kInstance.rate;
+  alignas(32) unsigned char last[kRate];
+  clear(last);
+  const size_t whole = static_cast<size_t>(rembits / 8);
+  if (whole > 0) copy_tail<top_bit(kRate - 1)>(last, tail, whole);
+  last[whole] = pad_byte(rembits % 8 != 0 ? tail + whole : nullptr, rembits);
+  absorb_last_block<K>(x, last);
+}
+
+// ---- Staging the message ------------------------------------------------------------------------
+
+// Streaming: full blocks straight from the caller's buffer, only the final block assembled.
+template <class K>
+CRYPTHASH_ALWAYS_INLINE void absorb_streamed(LanesOf<K> &x, const unsigned char *data,
+                                             uint64_t databitlen) {
+  const uint64_t block_bits = 8 * static_cast<uint64_t>(K::kInstance.rate);
+  K::clear(x);
+  const unsigned char *tail = absorb_blocks<K>(x, data, databitlen / block_bits);
+  absorb_final_block<K>(x, tail, databitlen % block_bits);
+}
+
+// The message followed by its padding, in nblocks zero-filled blocks of `rate` bytes.
+struct PaddedCopy {
+  unsigned char *blocks;  // NULL when the allocation failed
+  uint64_t nblocks;
+};
+
+// nblocks = databitlen div (8 x rate) + 1 never wraps, and calloc refuses a product that does not
+// fit, so a length near 2^64 fails cleanly instead of overrunning a short block. `data` is read
+// only where the message has bytes.
+inline PaddedCopy padded_copy(const unsigned char *data, uint64_t databitlen, int rate) {
+  const uint64_t nblocks = databitlen / (8 * static_cast<uint64_t>(rate)) + 1;
+  unsigned char *blocks = static_cast<unsigned char *>(calloc(nblocks, static_cast<size_t>(rate)));
+  if (blocks == nullptr) return {nullptr, 0};
+  const uint64_t whole = databitlen / 8;
+  if (whole > 0) memcpy(blocks, data, whole);
+  blocks[whole] = pad_byte(data + whole, databitlen);
+  return {blocks, nblocks};
+}
+
+// Padded copy: the message and its padding copied into a zero-filled heap block first, then
+// absorbed from there. False when there is no memory for the copy.
+template <class K>
+CRYPTHASH_ALWAYS_INLINE bool absorb_padded_copy(LanesOf<K> &x, const unsigned char *data,
+                                                uint64_t databitlen) {
+  constexpr int kRate = K::kInstance.rate;
+  const PaddedCopy copy = padded_copy(data, databitlen, kRate);
+  if (copy.blocks == nullptr) return false;
+  K::clear(x);
+  const unsigned char *last = absorb_blocks<K>(x, copy.blocks, copy.nblocks - 1);
+  absorb_last_block<K>(x, last);
+  free(copy.blocks);
+  return true;
+}
+
+enum class Staging { streamed, padded_copy };
+
+// ---- Fixed output -------------------------------------------------------------------------------
+
+// The drivers' check of the (rate, digest length) pair, with the refusal line where the form
+// prints it.
+template <class K, bool kPrintsRefusal>
+CRYPTHASH_ALWAYS_INLINE bool pair_refused(int hashlen, int rate) {
+  if (rate == K::kInstance.rate && hashlen == K::kInstance.digest) return false;
+  if constexpr (kPrintsRefusal) puts(kRefusal);
+  return true;
+}
+
+// The digest of a fixed-output instance, after the length checks: a NULL hashval, or a NULL data
+// with bits to read, is refused with 1; so is a padded copy without memory. Exactly the digest
+// bytes are written, and only on success.
+template <class K, Staging kStaging>
+CRYPTHASH_ALWAYS_INLINE int fixed_output(const unsigned char *data, uint64_t databitlen,
+                                         unsigned char *hashval) {
+  static_assert(K::kInstance.fixed_output(), "a fixed-output instance");
+  if (hashval == nullptr || (data == nullptr && databitlen != 0)) return 1;
+  LanesOf<K> x;
+  if constexpr (kStaging == Staging::padded_copy) {
+    if (!absorb_padded_copy<K>(x, data, databitlen)) return 1;
+  } else {
+    absorb_streamed<K>(x, data, databitlen);
+  }
+  K::template store_bytes<K::kInstance.digest_offset(), K::kInstance.digest>(hashval, x);
+  return 0;
+}
+
+// ---- Extendable output --------------------------------------------------------------------------
+
+// Extendable-output counts, in 64-bit arithmetic so that every positive 32-bit hashbitlen is
+// served and exactly ceil(hashbitlen / 8) bytes are written.
+struct SqueezeCounts {
+  int64_t bytes;
+  int64_t blocks;  // zero for hashbitlen of zero or less
+  uint8_t last_mask;
+};
+
+inline SqueezeCounts squeeze_counts(int hashbitlen, int rate) {
+  const int64_t bits = hashbitlen;
+  const int64_t block_bits = 8 * static_cast<int64_t>(rate);
+  if (bits <= 0) return {0, 0, 0};
+  const int kept = bits % 8 == 0 ? 8 : static_cast<int>(bits % 8);
+  return {(bits + 7) / 8, (bits + block_bits - 1) / block_bits,
+          static_cast<uint8_t>((0xFF << (8 - kept)) & 0xFF)};
+}
+
+// Writes counts.bytes bytes of output: the first `rate` bytes of the state block after block, a
+// permutation between blocks, the bits of the last byte past the requested length cleared.
+template <class K>
+CRYPTHASH_ALWAYS_INLINE void squeeze(LanesOf<K> &x, int rate, const SqueezeCounts &counts,
+                                     unsigned char *out) {
+  for (int64_t b = 0; b < counts.blocks; ++b) {
+    alignas(32) unsigned char state[256];
+    K::store_state(state, x);
+    for (int64_t k = 0; k < rate; ++k) {
+      const int64_t index = b * rate + k;
+      if (index >= counts.bytes) break;
+      uint8_t byte = state[k];
+      if (index == counts.bytes - 1) byte &= counts.last_mask;
+      out[index] = byte;
+    }
+    if (b + 1 < counts.blocks) K::permute(x);
+  }
+}
+
+// The padded-copy extendable-output driver: pad, absorb every block, free the copy, squeeze. A
+// kernel whose K::kAnyRate is true absorbs any rate from 1 to 256 (K::absorb_bytes(x, block,
+// rate)), the same construction at every rate; other rates are refused before anything is read or
+// written, as is every rate but the instance's for the other kernels.
+template <class K>
+CRYPTHASH_ALWAYS_INLINE int extendable_output(int rate, const unsigned char *data,
+                                              uint64_t databitlen, int hashbitlen,
+                                              unsigned char *hashval) {
+  static_assert(K::kInstance.mode == Mode::extendable, "an extendable-output instance");
+  if constexpr (K::kAnyRate) {
+    if (rate < 1 || rate > 256) return 1;
+  } else {
+    if (rate != K::kInstance.rate) return 1;
+  }
+  if (hashval == nullptr || (data == nullptr && databitlen != 0)) return 1;
+  const PaddedCopy copy = padded_copy(data, databitlen, rate);
+  if (copy.blocks == nullptr) return 1;
+  LanesOf<K> x;
+  K::clear(x);
+  for (uint64_t i = 0; i < copy.nblocks; ++i) {
+    const unsigned char *block = copy.blocks + i * static_cast<uint64_t>(rate);
+    if constexpr (K::kAnyRate) {
+      K::absorb_bytes(x, block, rate);
+    } else {
+      K::absorb_block(x, block);
+    }
+    K::permute(x);
+  }
+  free(copy.blocks);
+  squeeze<K>(x, rate, squeeze_counts(hashbitlen, rate), hashval);
+  return 0;
+}
+
+// ---- The state handed back between calls --------------------------------------------------------
+
+// For callers that keep the state as its 256 bytes between calls (the streaming library): n full
+// blocks at `blocks` absorbed with the state held in the kernel's form throughout; when `last` is
+// set the n-th block is the message's final, padded block.
+template <class K>
+CRYPTHASH_ALWAYS_INLINE void absorb_into(unsigned char *state, const unsigned char *blocks,
+                                         uint64_t n, bool last) {
+  LanesOf<K> x;
+  K::load_state(x, state);
+  if (last && n > 0) {
+    blocks = absorb_blocks<K>(x, blocks, n - 1);
+    absorb_last_block<K>(x, blocks);
+  } else {
+    absorb_blocks<K>(x, blocks, n);
+  }
+  K::store_state(state, x);
+}
+
+// The instance's permutation (without feed-forward) of the 256-byte state, for the squeeze.
+template <class K>
+CRYPTHASH_ALWAYS_INLINE void permute_state(unsigned char *state) {
+  LanesOf<K> x;
+  K::load_state(x, state);
+  K::permute(x);
+  K::store_state(state, x);
+}
+
+// ---- Kernels over the state's 256 bytes ---------------------------------------------------------
+
+// The lanes as the 256 bytes of the state, for forms whose permutation works in memory. Such a
+// kernel derives from ByteStateKernel<Instance> and adds permute (and absorb_block where it XORs
+// blocks its own way).
+struct alignas(32) StateBytes {
+  unsigned char bytes[256];
+};
+
+template <const Instance &I>
+struct ByteStateKernel {
+  static constexpr Instance kInstance = I;
+  using Lanes = StateBytes;
+
+  CRYPTHASH_ALWAYS_INLINE static void clear(Lanes &x) { crypthash::clear(x.bytes); }
+  CRYPTHASH_ALWAYS_INLINE static void absorb_bytes(Lanes &x, const unsigned char *block, int n) {
+    for (int k = 0; k < n; ++k) x.bytes[k] ^= block[k];
+  }
+  CRYPTHASH_ALWAYS_INLINE static void absorb_block(Lanes &x, const unsigned char *block) {
+    absorb_bytes(x, block, I.rate);
+  }
+  CRYPTHASH_ALWAYS_INLINE static void load_state(Lanes &x, const unsigned char *state) {
+    move_bytes<256>(x.bytes, state);
+  }
+  CRYPTHASH_ALWAYS_INLINE static void store_state(unsigned char *state, const Lanes &x) {
+    move_bytes<256>(state, x.bytes);
+  }
+  template <int Offset, int N>
+  CRYPTHASH_ALWAYS_INLINE static void store_bytes(unsigned char *out, const Lanes &x) {
+    static_assert(Offset >= 0 && N > 0 && Offset + N <= 256, "inside the state");
+    copy_tail<top_bit(N)>(out, x.bytes + Offset, N);
+  }
+
+  // The capacity, state bytes rate to 255, kept aside across the rounds.
+  struct Capacity {
+    unsigned char saved[256 - I.rate];
+    CRYPTHASH_ALWAYS_INLINE void save(const Lanes &x) {
+      for (int k = 0; k < 256 - I.rate; ++k) saved[k] = x.bytes[I.rate + k];
+    }
+    CRYPTHASH_ALWAYS_INLINE void feed_forward(Lanes &x) const {
+      for (int k = 0; k < 256 - I.rate; ++k) x.bytes[I.rate + k] ^= saved[k];
+    }
+  };
+  CRYPTHASH_ALWAYS_INLINE static void mark_last_block(Lanes &x) { x.bytes[I.rate] ^= 0x80; }
+};
+
+}  // namespace crypthash

@@ -20,6 +20,9 @@
 #pragma once
 
 #include <emmintrin.h>
+#if defined(__AVX__)
+#include <immintrin.h>
+#endif
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -83,17 +86,24 @@ CRYPTHASH_ALWAYS_INLINE void copy_tail(unsigned char *dst, const unsigned char *
   }
 }
 
-// Zeroes a buffer of whole 8-byte words with 16-byte stores and at most one 8-byte store. Left to
-// itself the compiler may clear it with 512-bit stores in an AVX-512 build, and a 512-bit
-// instruction can move the core to a lower clock for a while after it.
+// Zeroes a buffer of whole 8-byte words: 32-byte stores where AVX has them, then 16-byte ones and
+// at most one 8-byte store. Left to itself the compiler may clear it with 512-bit stores in an
+// AVX-512 build, and a 512-bit instruction can move the core to a lower clock for a while after it.
 template <int N>
 CRYPTHASH_ALWAYS_INLINE void clear(unsigned char (&buffer)[N]) {
   static_assert(N % 8 == 0, "whole 8-byte words");
+  int k = 0;
+#if defined(__AVX__)
 #pragma GCC unroll 16
-  for (int k = 0; k < N / 16; ++k) {
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(buffer + 16 * k), _mm_setzero_si128());
+  for (; k + 32 <= N; k += 32) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(buffer + k), _mm256_setzero_si256());
   }
-  if constexpr (N % 16 != 0) *reinterpret_cast<Bytes8 *>(buffer + N - 8) = 0;
+#endif
+#pragma GCC unroll 16
+  for (; k + 16 <= N; k += 16) {
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(buffer + k), _mm_setzero_si128());
+  }
+  if (k < N) *reinterpret_cast<Bytes8 *>(buffer + k) = 0;
 }
 
 // ---- Blocks -------------------------------------------------------------------------------------

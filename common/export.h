@@ -1,5 +1,7 @@
-// Entry points exported from a library; everything else is built with hidden visibility.
+// Entry points exported from a library; everything else is built with hidden visibility. A form
+// includes this before include/crypthash.h, whose declarations then carry the same attribute.
 #pragma once
 
-#define CRYPTHASH_EXPORT extern "C" __attribute__((visibility("default")))
+#define CRYPTHASH_API __attribute__((visibility("default")))
+#define CRYPTHASH_EXPORT extern "C" CRYPTHASH_API
 #define CRYPTHASH_ALWAYS_INLINE inline __attribute__((always_inline))

@@ -36,5 +36,17 @@ inline constexpr const Instance *all[] = {&sponge384, &sponge512, &fsponge768,
 #ifdef CRYPTHASH_INSTANCE
 namespace crypthash {
 inline constexpr Instance kInstance = instance::CRYPTHASH_INSTANCE;
+
+#ifdef CRYPTHASH_DRIVER
+// The build names the exported driver; it must be the one of the instance's mode.
+#define CRYPTHASH_NAME_OF2(x) #x
+#define CRYPTHASH_NAME_OF(x) CRYPTHASH_NAME_OF2(x)
+constexpr bool same_name(const char *a, const char *b) {
+  return *a == *b && (*a == 0 || same_name(a + 1, b + 1));
 }
+static_assert(same_name(CRYPTHASH_NAME_OF(CRYPTHASH_DRIVER),
+                        kInstance.mode == Mode::feed_forward ? "hash_Fsponge" : "hash_sponge"),
+              "the exported driver does not match the instance's mode");
+#endif
+}  // namespace crypthash
 #endif

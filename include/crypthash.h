@@ -14,6 +14,12 @@
 
 #include <stdint.h>
 
+/* The libraries define CRYPTHASH_API as their export attribute before including this header, so
+ * that the compiler checks every definition against these declarations. */
+#ifndef CRYPTHASH_API
+#define CRYPTHASH_API
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -26,27 +32,32 @@ extern "C" {
  * data may be NULL only when databitlen is 0. Returns 0 on success and 1 on failure (refused
  * length or pointer, or no memory for the padded copy); a failed call writes nothing into hashval.
  */
-int CryptHash(int hashbitlen, const unsigned char *data, uint64_t databitlen,
-              unsigned char *hashval);
+CRYPTHASH_API int CryptHash(int hashbitlen, const unsigned char *data, uint64_t databitlen,
+                            unsigned char *hashval);
 
 /* The drivers behind CryptHash, exported by the libraries that have them. hashlen is the digest
  * length in bytes (fixed output; 0 for extendable output) and rate the block length in bytes.
  * The fixed-output drivers refuse any pair but their own with the line
  * "Invalid rate or hash length" on standard output and result 1; the extendable-output driver
  * takes any rate from 1 to 256 and refuses other rates with 1. */
-int hash_sponge(int hashlen, int rate, const unsigned char *data, uint64_t databitlen,
-                int hashbitlen, unsigned char *hashval);
-int hash_Fsponge(int hashlen, int rate, const unsigned char *data, uint64_t databitlen,
-                 int hashbitlen, unsigned char *hashval);
+CRYPTHASH_API int hash_sponge(int hashlen, int rate, const unsigned char *data,
+                              uint64_t databitlen, int hashbitlen, unsigned char *hashval);
+CRYPTHASH_API int hash_Fsponge(int hashlen, int rate, const unsigned char *data,
+                               uint64_t databitlen, int hashbitlen, unsigned char *hashval);
 
 /* Applies `rounds` rounds of the 2048-bit permutation to the 256 bytes at state, in place. A count
- * of 0, less than 0 or more than 24 leaves the state unchanged. (The register-resident and
- * optimized libraries take the count as unsigned; the same call behaves the same.) */
-void permutation(unsigned char *state, int rounds);
+ * of 0, less than 0 or more than 24 leaves the state unchanged. The register-resident and
+ * optimized libraries take the count as uint32_t (their sources define
+ * CRYPTHASH_UNSIGNED_ROUNDS); a call with a count from 0 to 24 behaves the same in both. */
+#ifdef CRYPTHASH_UNSIGNED_ROUNDS
+CRYPTHASH_API void permutation(unsigned char *state, uint32_t rounds);
+#else
+CRYPTHASH_API void permutation(unsigned char *state, int rounds);
+#endif
 
 /* The 20-round permutation of the vector libraries (AVX2), in place on 256 bytes. */
-void orvo_perm(unsigned char *state);
-void orvo_perm20(unsigned char *state);
+CRYPTHASH_API void orvo_perm(unsigned char *state);
+CRYPTHASH_API void orvo_perm20(unsigned char *state);
 
 #ifdef __cplusplus
 }

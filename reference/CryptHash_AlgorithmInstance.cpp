@@ -2,14 +2,12 @@
 // padded heap block. Built once per instance; the instance comes from CRYPTHASH_INSTANCE and the
 // exported driver name from CRYPTHASH_DRIVER.
 #include <stdint.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
 
 #include "../common/constants.h"
+#include "../common/driver.h"
 #include "../common/export.h"
 #include "../common/instances.h"
-#include "../common/sponge.h"
+#include "../include/crypthash.h"
 
 using namespace crypthash;
 
@@ -77,25 +75,10 @@ void round_function(State &s, int j) {
   s = rotated;
 }
 
-#define CRYPTHASH_STR2(x) #x
-#define CRYPTHASH_STR(x) CRYPTHASH_STR2(x)
-constexpr bool same_name(const char *a, const char *b) {
-  return *a == *b && (*a == 0 || same_name(a + 1, b + 1));
-}
-static_assert(same_name(CRYPTHASH_STR(CRYPTHASH_DRIVER),
-                        kInstance.mode == Mode::feed_forward ? "hash_Fsponge" : "hash_sponge"),
-              "the exported driver does not match the instance's mode");
-
-constexpr const char kRefusal[] = "Invalid rate or hash length";
-
 }  // namespace
 
-CRYPTHASH_EXPORT void permutation(unsigned char *state, int rounds);
-CRYPTHASH_EXPORT int CRYPTHASH_DRIVER(int hashlen, int rate, const unsigned char *data,
-                                      uint64_t databitlen, int hashbitlen, unsigned char *hashval);
-
 // Counts above the 24 constants leave the state as it was, like counts of zero or less.
-void permutation(unsigned char *state, int rounds) {
+CRYPTHASH_EXPORT void permutation(unsigned char *state, int rounds) {
   State s;
   for (int k = 0; k < 16; ++k) {
     s.lane[k].w[0] = load_word(state + 16 * k);
@@ -112,53 +95,26 @@ void permutation(unsigned char *state, int rounds) {
 
 namespace {
 
-// XORs each block into the rate part and permutes; the feed-forward mode marks the last block
-// in the first capacity byte and XORs the saved capacity back after every permutation.
-void absorb(unsigned char *state, const PaddedCopy &copy, int rate) {
-  unsigned char saved[256];
-  for (uint64_t i = 0; i < copy.nblocks; ++i) {
-    const unsigned char *block = copy.blocks + i * static_cast<uint64_t>(rate);
-    for (int k = 0; k < rate; ++k) state[k] ^= block[k];
-    if (kInstance.mode == Mode::feed_forward) {
-      if (i == copy.nblocks - 1) state[rate] ^= 0x80;
-      memcpy(saved, state + rate, 256 - rate);
-    }
-    permutation(state, kInstance.rounds);
-    if (kInstance.mode == Mode::feed_forward) {
-      for (int k = rate; k < 256; ++k) state[k] ^= saved[k - rate];
-    }
-  }
-}
-
-int fixed_output(int hashlen, int rate, const unsigned char *data, uint64_t databitlen,
-                 unsigned char *hashval) {
-  if (rate != kInstance.rate || hashlen != kInstance.digest) {
-    puts(kRefusal);
-    return 1;
-  }
-  if (hashval == nullptr || (data == nullptr && databitlen != 0)) return 1;
-  const PaddedCopy copy = padded_copy(data, databitlen, rate);
-  if (copy.blocks == nullptr) return 1;
-  unsigned char state[256] = {0};
-  absorb(state, copy, rate);
-  memcpy(hashval, state + kInstance.digest_offset(), hashlen);
-  free(copy.blocks);
-  return 0;
-}
+// The state in memory, permuted by the reference permutation; blocks of any rate are XORed in
+// byte by byte.
+struct Kernel : ByteStateKernel<kInstance> {
+  static constexpr bool kAnyRate = true;
+  static void permute(Lanes &x) { permutation(x.bytes, kInstance.rounds); }
+};
 
 }  // namespace
 
-int CRYPTHASH_DRIVER(int hashlen, int rate, const unsigned char *data, uint64_t databitlen,
-                     int hashbitlen, unsigned char *hashval) {
-  if (kInstance.mode == Mode::extendable) {
-    return extendable_output(
-        rate, data, databitlen, hashbitlen, hashval,
-        [rate](unsigned char *state, const unsigned char *block) {
-          for (int k = 0; k < rate; ++k) state[k] ^= block[k];
-        },
-        [](unsigned char *state) { permutation(state, kInstance.rounds); });
+// Fixed output: the (rate, digest length) pair is checked first, with the refusal line.
+// Extendable output: any rate from 1 to 256.
+CRYPTHASH_EXPORT int CRYPTHASH_DRIVER(int hashlen, int rate, const unsigned char *data,
+                                      uint64_t databitlen, int hashbitlen,
+                                      unsigned char *hashval) {
+  if constexpr (kInstance.mode == Mode::extendable) {
+    return extendable_output<Kernel>(rate, data, databitlen, hashbitlen, hashval);
+  } else {
+    if (pair_refused<Kernel, true>(hashlen, rate)) return 1;
+    return fixed_output<Kernel, Staging::padded_copy>(data, databitlen, hashval);
   }
-  return fixed_output(hashlen, rate, data, databitlen, hashval);
 }
 
 CRYPTHASH_EXPORT int CryptHash(int hashbitlen, const unsigned char *data, uint64_t databitlen,

@@ -4,16 +4,14 @@
 // CRYPTHASH_PERMUTATION and, for the fixed-output instance, the driver name from CRYPTHASH_DRIVER.
 #include <immintrin.h>
 #include <stdint.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
 
 #include <utility>
 
 #include "../common/constants.h"
+#include "../common/driver.h"
 #include "../common/export.h"
 #include "../common/instances.h"
-#include "../common/sponge.h"
+#include "../include/crypthash.h"
 
 using namespace crypthash;
 
@@ -224,36 +222,23 @@ CRYPTHASH_ALWAYS_INLINE void permute(unsigned char *state) {
 }  // namespace
 
 // The 20-round permutation in place on the 256 bytes at state (any alignment).
-CRYPTHASH_EXPORT void CRYPTHASH_PERMUTATION(unsigned char *state);
-
-void CRYPTHASH_PERMUTATION(unsigned char *state) { permute(state); }
+CRYPTHASH_EXPORT void CRYPTHASH_PERMUTATION(unsigned char *state) { permute(state); }
 
 // ---- Drivers ----------------------------------------------------------------------------------
 namespace {
 
-constexpr int R = kInstance.rate;
-constexpr const char kRefusal[] = "Invalid rate or hash length";
-
-// The state on a 32-byte boundary, so that the absorb uses aligned accesses.
-struct alignas(32) State {
-  unsigned char bytes[256];
-};
-
-CRYPTHASH_ALWAYS_INLINE void clear(State &s) {
-  for (int i = 0; i < 256; i += 32) _mm256_store_si256(reinterpret_cast<V *>(s.bytes + i), _mm256_setzero_si256());
-}
-
-// XORs each block of the padded copy into the rate part, R / 32 vectors at a time, and permutes.
-CRYPTHASH_ALWAYS_INLINE void absorb(State &s, const PaddedCopy &copy) {
-  for (uint64_t i = 0; i < copy.nblocks; ++i) {
-    const unsigned char *block = copy.blocks + i * R;
-    for (int k = 0; k < R; k += 32) {
-      V *lane = reinterpret_cast<V *>(s.bytes + k);
+// The state in memory on a 32-byte boundary: blocks are XORed in 32 bytes per vector and the
+// permutation is the exported routine.
+struct Kernel : ByteStateKernel<kInstance> {
+  static constexpr bool kAnyRate = false;
+  CRYPTHASH_ALWAYS_INLINE static void absorb_block(Lanes &x, const unsigned char *block) {
+    for (int k = 0; k < kInstance.rate; k += 32) {
+      V *lane = reinterpret_cast<V *>(x.bytes + k);
       _mm256_store_si256(lane, xor_(_mm256_load_si256(lane), loadu(block + k)));
     }
-    CRYPTHASH_PERMUTATION(s.bytes);
   }
-}
+  static void permute(Lanes &x) { CRYPTHASH_PERMUTATION(x.bytes); }
+};
 
 }  // namespace
 
@@ -261,32 +246,16 @@ CRYPTHASH_ALWAYS_INLINE void absorb(State &s, const PaddedCopy &copy) {
 // Fixed output (sponge384): CryptHash passes hashbitlen / 8 and the rate to the exported driver,
 // which checks the pair before anything else.
 CRYPTHASH_EXPORT int CRYPTHASH_DRIVER(int hashlen, int rate, const unsigned char *data,
-                                      uint64_t databitlen, int hashbitlen, unsigned char *hashval);
-
-int CRYPTHASH_DRIVER(int hashlen, int rate, const unsigned char *data, uint64_t databitlen,
-                     int /*hashbitlen*/, unsigned char *hashval) {
-  static_assert(kInstance.mode == Mode::plain && kInstance.digest == 48,
-                "the fixed-output vector driver writes one 32-byte and one 16-byte store");
-  if (rate != R || hashlen != kInstance.digest) {
-    puts(kRefusal);
-    return 1;
-  }
-  if (hashval == nullptr || (data == nullptr && databitlen != 0)) return 1;
-  State s;
-  clear(s);
-  const PaddedCopy copy = padded_copy(data, databitlen, R);
-  if (copy.blocks == nullptr) return 1;
-  absorb(s, copy);
-  storeu(hashval, _mm256_load_si256(reinterpret_cast<const V *>(s.bytes)));
-  _mm_storeu_si128(reinterpret_cast<__m128i *>(hashval + 32),
-                   _mm_load_si128(reinterpret_cast<const __m128i *>(s.bytes + 32)));
-  free(copy.blocks);
-  return 0;
+                                      uint64_t databitlen, int /*hashbitlen*/,
+                                      unsigned char *hashval) {
+  static_assert(kInstance.mode == Mode::plain, "the fixed-output vector driver is the plain sponge");
+  if (pair_refused<Kernel, true>(hashlen, rate)) return 1;
+  return fixed_output<Kernel, Staging::padded_copy>(data, databitlen, hashval);
 }
 
 CRYPTHASH_EXPORT int CryptHash(int hashbitlen, const unsigned char *data, uint64_t databitlen,
                                unsigned char *hashval) {
-  return CRYPTHASH_DRIVER(hashbitlen / 8, R, data, databitlen, hashbitlen, hashval);
+  return CRYPTHASH_DRIVER(hashbitlen / 8, kInstance.rate, data, databitlen, hashbitlen, hashval);
 }
 
 #else
@@ -296,15 +265,6 @@ CRYPTHASH_EXPORT int CryptHash(int hashbitlen, const unsigned char *data, uint64
                                unsigned char *hashval) {
   static_assert(kInstance.mode == Mode::extendable, "a fixed-output instance needs its driver");
   if (hashbitlen <= 0) return 1;
-  if (hashval == nullptr || (data == nullptr && databitlen != 0)) return 1;
-  State s;
-  clear(s);
-  const PaddedCopy copy = padded_copy(data, databitlen, R);
-  if (copy.blocks == nullptr) return 1;
-  absorb(s, copy);
-  free(copy.blocks);
-  squeeze(s.bytes, R, squeeze_counts(hashbitlen, R), hashval,
-          [](unsigned char *state) { CRYPTHASH_PERMUTATION(state); });
-  return 0;
+  return extendable_output<Kernel>(kInstance.rate, data, databitlen, hashbitlen, hashval);
 }
 #endif

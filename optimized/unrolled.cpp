@@ -6,10 +6,11 @@
 #include <string.h>
 
 #include "../common/constants.h"
+#include "../common/driver.h"
 #include "../common/export.h"
 #include "../common/instances.h"
 #include "../common/round.h"
-#include "../common/sponge.h"
+#include "../include/crypthash.h"
 
 using namespace crypthash;
 
@@ -72,12 +73,8 @@ CRYPTHASH_ALWAYS_INLINE void rotate_lane(const uint64_t (&in)[2], uint64_t (&out
 
 }  // namespace
 
-CRYPTHASH_EXPORT void permutation(unsigned char *state, int rounds);
-CRYPTHASH_EXPORT int hash_sponge(int hashlen, int rate, const unsigned char *data,
-                                 uint64_t databitlen, int hashbitlen, unsigned char *hashval);
-
 // Counts of zero or less, or above the 24 constants, store the state back unchanged.
-void permutation(unsigned char *state, int rounds) {
+CRYPTHASH_EXPORT void permutation(unsigned char *state, int rounds) {
   Lanes lanes, linear, rotated;
   for (int k = 0; k < 16; ++k) {
     lanes.w[k][0] = load_word(state + 16 * k);
@@ -133,12 +130,23 @@ CRYPTHASH_ALWAYS_INLINE void xor_block(unsigned char *state, const unsigned char
 
 }  // namespace
 
-int hash_sponge(int, int rate, const unsigned char *data, uint64_t databitlen, int hashbitlen,
-                unsigned char *hashval) {
-  return extendable_output(
-      rate, data, databitlen, hashbitlen, hashval,
-      [rate](unsigned char *state, const unsigned char *block) { xor_block(state, block, rate); },
-      [](unsigned char *state) { permutation(state, kInstance.rounds); });
+namespace {
+
+// The state in memory, blocks XORed in by chunks, the unrolled permutation.
+struct Kernel : ByteStateKernel<kInstance> {
+  static constexpr bool kAnyRate = true;
+  CRYPTHASH_ALWAYS_INLINE static void absorb_bytes(Lanes &x, const unsigned char *block, int rate) {
+    xor_block(x.bytes, block, rate);
+  }
+  static void permute(Lanes &x) { permutation(x.bytes, kInstance.rounds); }
+};
+
+}  // namespace
+
+// Any rate from 1 to 256; hashlen is not used.
+CRYPTHASH_EXPORT int hash_sponge(int, int rate, const unsigned char *data, uint64_t databitlen,
+                                 int hashbitlen, unsigned char *hashval) {
+  return extendable_output<Kernel>(rate, data, databitlen, hashbitlen, hashval);
 }
 
 CRYPTHASH_EXPORT int CryptHash(int hashbitlen, const unsigned char *data, uint64_t databitlen,

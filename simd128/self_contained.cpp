@@ -1,0 +1,31 @@
+// Self-contained form: CryptHash is the whole library. It needs no other shared library and calls
+// no function; the streaming driver, the rounds and the tail copy are all expanded inside it. The
+// sixteen lanes live in 128-bit vector registers and the rounds run four per pass, so every
+// rotation amount is an immediate. Built once per fixed-output instance (CRYPTHASH_INSTANCE),
+// without a runtime library.
+#include <stdint.h>
+
+#include "../common/driver.h"
+#include "../common/export.h"
+#include "../include/crypthash.h"
+#include "../common/instances.h"
+#include "kernel128.h"
+
+using namespace crypthash;
+
+namespace {
+
+static_assert(kInstance.fixed_output(), "this form serves the fixed-output instances");
+static_assert(kInstance.mode != Mode::feed_forward || kInstance.rate % 16 != 0,
+              "the feed-forward rates split a lane");
+
+using Kernel = simd128::Kernel128<kInstance, simd128::FourRoundPasses>;
+
+}  // namespace
+
+// Accepts exactly the digest length in bits; every refusal is silent and writes nothing.
+CRYPTHASH_EXPORT int CryptHash(int hashbitlen, const unsigned char *data, uint64_t databitlen,
+                               unsigned char *hashval) {
+  if (hashbitlen != 8 * kInstance.digest) return 1;
+  return fixed_output<Kernel, Staging::streamed>(data, databitlen, hashval);
+}

@@ -235,6 +235,15 @@ CRYPTHASH_ALWAYS_INLINE int fixed_output(const unsigned char *data, uint64_t dat
   return 0;
 }
 
+// The exported fixed-output driver (hash_sponge, hash_Fsponge) of the forms that check the pair:
+// the (rate, digest length) pair first, refused with the refusal line, then the pointers.
+template <class K, Staging kStaging>
+CRYPTHASH_ALWAYS_INLINE int fixed_output_driver(int hashlen, int rate, const unsigned char *data,
+                                                uint64_t databitlen, unsigned char *hashval) {
+  if (pair_refused<K, true>(hashlen, rate)) return 1;
+  return fixed_output<K, kStaging>(data, databitlen, hashval);
+}
+
 // ---- Extendable output --------------------------------------------------------------------------
 
 // Extendable-output counts, in 64-bit arithmetic so that every positive 32-bit hashbitlen is

@@ -112,8 +112,8 @@ CRYPTHASH_EXPORT int CRYPTHASH_DRIVER(int hashlen, int rate, const unsigned char
   if constexpr (kInstance.mode == Mode::extendable) {
     return extendable_output<Kernel>(rate, data, databitlen, hashbitlen, hashval);
   } else {
-    if (pair_refused<Kernel, true>(hashlen, rate)) return 1;
-    return fixed_output<Kernel, Staging::padded_copy>(data, databitlen, hashval);
+    return fixed_output_driver<Kernel, Staging::padded_copy>(hashlen, rate, data, databitlen,
+                                                             hashval);
   }
 }
 

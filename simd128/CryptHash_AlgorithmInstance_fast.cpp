@@ -86,12 +86,10 @@ CRYPTHASH_EXPORT void permutation(unsigned char *state, uint32_t rounds) {
   store_state(state, x);
 }
 
-// Checks the (rate, digest length) pair first, with the refusal line, then the pointers.
 CRYPTHASH_EXPORT int hash_Fsponge(int hashlen, int rate, const unsigned char *data,
                                   uint64_t databitlen, int /*hashbitlen*/,
                                   unsigned char *hashval) {
-  if (pair_refused<Kernel, true>(hashlen, rate)) return 1;
-  return fixed_output<Kernel, Staging::streamed>(data, databitlen, hashval);
+  return fixed_output_driver<Kernel, Staging::streamed>(hashlen, rate, data, databitlen, hashval);
 }
 
 CRYPTHASH_EXPORT int CryptHash(int hashbitlen, const unsigned char *data, uint64_t databitlen,

@@ -37,8 +37,7 @@ CRYPTHASH_EXPORT int CRYPTHASH_DRIVER(int hashlen, int rate, const unsigned char
                                       uint64_t databitlen, int /*hashbitlen*/,
                                       unsigned char *hashval) {
   static_assert(kInstance.mode == Mode::plain, "the fixed-output vector driver is the plain sponge");
-  if (pair_refused<Kernel, true>(hashlen, rate)) return 1;
-  return fixed_output<Kernel, Staging::padded_copy>(data, databitlen, hashval);
+  return fixed_output_driver<Kernel, Staging::padded_copy>(hashlen, rate, data, databitlen, hashval);
 }
 
 CRYPTHASH_EXPORT int CryptHash(int hashbitlen, const unsigned char *data, uint64_t databitlen,

@@ -315,6 +315,19 @@ CRYPTHASH_ALWAYS_INLINE int extendable_output(int rate, const unsigned char *dat
   return 0;
 }
 
+// Streamed extendable output at the instance's rate, in the reference's order of checks: the
+// pointers, then the message, then ceil(hashbitlen / 8) bytes (none for zero or less).
+template <class K>
+CRYPTHASH_ALWAYS_INLINE int extendable_streamed(const unsigned char *data, uint64_t databitlen,
+                                                int hashbitlen, unsigned char *hashval) {
+  static_assert(K::kInstance.mode == Mode::extendable, "an extendable-output instance");
+  if (hashval == nullptr || (data == nullptr && databitlen != 0)) return 1;
+  LanesOf<K> x;
+  absorb_streamed<K>(x, data, databitlen);
+  squeeze<K>(x, K::kInstance.rate, squeeze_counts(hashbitlen, K::kInstance.rate), hashval);
+  return 0;
+}
+
 // ---- The state handed back between calls --------------------------------------------------------
 
 // For callers that keep the state as its 256 bytes between calls (the streaming library): n full

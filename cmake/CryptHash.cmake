@@ -33,7 +33,7 @@ endif()
 #                   [TEST_ONLY] [SELF_CONTAINED] [COMPILE_OPTIONS <opt>...] [LINK_OPTIONS <opt>...])
 # Builds lib<instance>_<form>.so from <source> with the instance's constants, the level's flags,
 # hidden visibility and a version script that exports exactly <symbol>...; it needs libc only
-# (SELF_CONTAINED: nothing at all).
+# (SELF_CONTAINED: nothing at all). Its calls of its own exports never leave it (-Bsymbolic).
 # The driver named in EXPORTS (hash_sponge or hash_Fsponge) is passed as CRYPTHASH_DRIVER, and the
 # fixed 20-round permutation named there (orvo_perm or orvo_perm20) as CRYPTHASH_PERMUTATION.
 # Under CRYPTHASH_SANITIZE a library leaves the sanitizer runtime's symbols to the executable
@@ -89,8 +89,11 @@ function(crypthash_library instance form source)
       set(no_undefined "")
     endif()
   endif()
+  # -Bsymbolic: the library's own calls of its exported driver and permutation are bound inside
+  # it at link time, so neither a program that defines the same names nor another library of the
+  # family in the global scope can take them over; callers from outside still find every export.
   target_link_options(${target} PRIVATE -Wl,--version-script=${map} ${no_undefined}
-                      -Wl,--as-needed -Wl,-z,noexecstack ${arg_LINK_OPTIONS})
+                      -Wl,-Bsymbolic -Wl,--as-needed -Wl,-z,noexecstack ${arg_LINK_OPTIONS})
   # Read by projects that import the installed package (cmake/CryptHashPackage.cmake).
   set_target_properties(${target} PROPERTIES CRYPTHASH_INSTANCE ${instance} CRYPTHASH_FORM ${form}
     CRYPTHASH_LEVEL ${arg_ISA} EXPORT_PROPERTIES "CRYPTHASH_INSTANCE;CRYPTHASH_FORM;CRYPTHASH_LEVEL")

@@ -1,6 +1,6 @@
-// The ELF facts of each library: exactly its symbols exported, exactly its NEEDED entries, and
-// no undefined symbol beyond the runtime routines it is meant to call; the self-contained ones
-// import and call nothing at all.
+// The ELF facts of each library: exactly its symbols exported, exactly its NEEDED entries, no
+// undefined symbol beyond the runtime routines it is meant to call, and no dynamic relocation
+// against its own exports; the self-contained ones import and call nothing at all.
 #include <stdio.h>
 
 #include <set>
@@ -70,6 +70,27 @@ TEST_P(ElfFacts, ExportsNeededAndImports) {
   for (const std::string &name : symbols(path, "--undefined-only", "U")) {
     if (sanitizer_runtime(name)) continue;
     EXPECT_TRUE(allowed.count(name)) << spec.name << " calls " << name;
+  }
+}
+
+// A library's calls of its own driver and permutation are bound inside it when it is linked: no
+// dynamic relocation (PLT slot, GOT entry or pointer) names one of its exports, so the dynamic
+// linker cannot hand those calls to a program or another library that defines the same names.
+TEST_P(ElfFacts, OwnExportsBoundInside) {
+  const LibrarySpec &spec = *GetParam();
+  const std::string path = library_path(spec);
+  const std::set<std::string> own = words(spec.exports);
+  const std::vector<std::string> relocations = command_lines("readelf -r --wide '" + path + "' 2>/dev/null");
+  ASSERT_FALSE(relocations.empty()) << "readelf could not read " << path;
+  for (const std::string &line : relocations) {
+    std::istringstream in(line);
+    std::vector<std::string> fields;
+    for (std::string f; in >> f;) fields.push_back(f);
+    // Offset, info, type, symbol value, symbol name, '+', addend.
+    if (fields.size() < 5 || fields[2].rfind("R_X86_64_", 0) != 0) continue;
+    std::string name = fields[4];
+    if (const size_t at = name.find('@'); at != std::string::npos) name.resize(at);
+    EXPECT_FALSE(own.count(name)) << spec.name << " reaches its own " << name << " through: " << line;
   }
 }
 

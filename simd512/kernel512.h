@@ -25,6 +25,12 @@
 #error "simd512 kernels need -mavx512f -mavx512vl -mavx512bw -mavx512dq"
 #endif
 
+// Loops over rows, lanes and states are unrolled completely, so that every index is a constant
+// and the state stays in registers.
+#ifndef CRYPTHASH_UNROLLED
+#define CRYPTHASH_UNROLLED _Pragma("GCC unroll 16")
+#endif
+
 namespace crypthash::simd512 {
 
 using Vec = __m512i;
@@ -74,6 +80,12 @@ CRYPTHASH_ALWAYS_INLINE Vec permute_slots(Vec v) {
 template <int Q>
 CRYPTHASH_ALWAYS_INLINE Vec words_from(Vec lo, Vec hi) {
   return _mm512_mask_alignr_epi64(lo, kAllWords, hi, lo, Q);
+}
+// Slots 0 and 1 of the result are slots (Imm >> 0) & 3 and (Imm >> 2) & 3 of a, slots 2 and 3
+// are slots (Imm >> 4) & 3 and (Imm >> 6) & 3 of b.
+template <int Imm>
+CRYPTHASH_ALWAYS_INLINE Vec shuffle_slots(Vec a, Vec b) {
+  return _mm512_mask_shuffle_i64x2(a, kAllWords, a, b, Imm);
 }
 // 64-bit rotations right, by a constant and by per-word counts.
 template <int N>
@@ -319,30 +331,34 @@ constexpr Bytes64 row3_byte_rotation() {
 inline constexpr Bytes64 kRow3ByteRotation = row3_byte_rotation();
 
 // The round constants, each as its round's row-3 register term: in lane 15 (slot 3) rotated left
-// by that round's amount, so that the rotation after it lands it in word 0, and placed through the
-// column's mark.
+// by that round's amount, so that the rotation after the linear layer lands it in word 0, and
+// placed through the column's mark.
 struct alignas(64) RoundConstantRows {
   Words round[kMaxRounds];
 };
+// The 128-bit lane (lo, hi) rotated left by n bits.
+struct Lane128 {
+  uint64_t lo, hi;
+};
+constexpr Lane128 rotl128(Lane128 v, int n) {
+  if (n >= 64) v = Lane128{v.hi, v.lo};
+  const int m = n % 64;
+  if (m == 0) return v;
+  return Lane128{(v.lo << m) | (v.hi >> (64 - m)), (v.hi << m) | (v.lo >> (64 - m))};
+}
+// Round j's constant in word 0 of lane 15, as the value to XOR into lane 15 before that round's
+// rotation.
+constexpr Lane128 prerotated_constant(int j) {
+  return rotl128(Lane128{kRoundConstants[j], 0}, kRotation[j % 4][3]);
+}
+
 constexpr RoundConstantRows round_constant_rows() {
   RoundConstantRows table{};
   for (int j = 0; j < kMaxRounds; ++j) {
-    const int n = kRotation[j % 4][3];
-    uint64_t lo = kRoundConstants[j], hi = 0;
-    if (n >= 64) {
-      const uint64_t t = lo;
-      lo = hi;
-      hi = t;
-    }
-    const int m = n % 64;
-    if (m != 0) {
-      const uint64_t l = (lo << m) | (hi >> (64 - m)), h = (hi << m) | (lo >> (64 - m));
-      lo = l;
-      hi = h;
-    }
+    const Lane128 c = prerotated_constant(j);
     const bool marked = exchanged_before(j % 4) >> 3 & 1;
-    table.round[j].q[6] = marked ? hi : lo;
-    table.round[j].q[7] = marked ? lo : hi;
+    table.round[j].q[6] = marked ? c.hi : c.lo;
+    table.round[j].q[7] = marked ? c.lo : c.hi;
   }
   return table;
 }
@@ -454,6 +470,7 @@ struct Kernel512 {
   // ---- The kernel interface of common/driver.h ----
 
   CRYPTHASH_ALWAYS_INLINE static void clear(Lanes &x) {
+    CRYPTHASH_UNROLLED
     for (Vec &r : x.row) r = zero();
   }
 
@@ -475,11 +492,13 @@ struct Kernel512 {
     }
     const int marked = rounds % 4 == 0 ? 0 : detail::exchanged_before(rounds % 4);
     const __mmask16 dwords = column_dwords(marked);
+    CRYPTHASH_UNROLLED
     for (Vec &r : x.row) r = _mm512_mask_shuffle_epi32(r, dwords, r, _MM_PERM_BADC);
   }
 
   CRYPTHASH_ALWAYS_INLINE static void absorb_block(Lanes &x, const unsigned char *block) {
     constexpr int kFull = I.rate / 64, kRest = I.rate % 64;
+    CRYPTHASH_UNROLLED
     for (int r = 0; r < kFull; ++r) x.row[r] = xor_(x.row[r], load(block + 64 * r));
     if constexpr (kRest != 0) {
       x.row[kFull] = xor_(x.row[kFull], load_words(block + 64 * kFull, (1 << kRest / 8) - 1));
@@ -487,9 +506,11 @@ struct Kernel512 {
   }
 
   CRYPTHASH_ALWAYS_INLINE static void load_state(Lanes &x, const unsigned char *state) {
+    CRYPTHASH_UNROLLED
     for (int r = 0; r < 4; ++r) x.row[r] = load(state + 64 * r);
   }
   CRYPTHASH_ALWAYS_INLINE static void store_state(unsigned char *state, const Lanes &x) {
+    CRYPTHASH_UNROLLED
     for (int r = 0; r < 4; ++r) store(state + 64 * r, x.row[r]);
   }
 
@@ -519,9 +540,11 @@ struct Kernel512 {
 
     CRYPTHASH_ALWAYS_INLINE void save(const Lanes &x) {
       saved[0] = _mm512_maskz_mov_epi64(kSplit, x.row[kFirst]);
+      CRYPTHASH_UNROLLED
       for (int r = kFirst + 1; r < 4; ++r) saved[r - kFirst] = x.row[r];
     }
     CRYPTHASH_ALWAYS_INLINE void feed_forward(Lanes &x) const {
+      CRYPTHASH_UNROLLED
       for (int r = kFirst; r < 4; ++r) x.row[r] = xor_(x.row[r], saved[r - kFirst]);
     }
   };

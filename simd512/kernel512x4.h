@@ -254,8 +254,8 @@ struct Kernel512x4 {
       }
       detail::transpose_slots(z[0], z[1], z[2], z[3]);
       CRYPTHASH_UNROLLED
-      for (int i = 0; i < 4 && 4 * g + i < kLanes; ++i) {
-        x.lane[4 * g + i] = xor_(x.lane[4 * g + i], z[i]);
+      for (int i = 0; i < 4; ++i) {
+        if (4 * g + i < kLanes) x.lane[4 * g + i] = xor_(x.lane[4 * g + i], z[i]);
       }
     }
   }

@@ -13,6 +13,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,9 @@ struct KernelCase {
   void (*absorb_into)(uint8_t *state, const uint8_t *blocks, uint64_t n, bool last);
   void (*absorb_into4)(States4 states, Blocks4 blocks, uint64_t n, bool last);
 };
+
+// Test names and failure messages show a case by its name.
+inline void PrintTo(const KernelCase *kase, std::ostream *os) { *os << kase->name; }
 
 constexpr int kKernelCaseCount = 12;
 extern const KernelCase kKernelCases[kKernelCaseCount];
@@ -170,8 +174,6 @@ class Kernel512Test : public ::testing::TestWithParam<const KernelCase *> {
   const Instance &instance() const { return *GetParam()->instance; }
   const Library &ref() const { return load(reference_of(instance())); }
 };
-
-void PrintTo(const KernelCase *kase, std::ostream *os) { *os << kase->name; }
 
 std::string case_name(const ::testing::TestParamInfo<const KernelCase *> &info) {
   return info.param->name;

@@ -348,10 +348,11 @@ int main(int argc, char **argv) {
   printf(" latency; per cycle: %.2f vpternlogq, %.2f vpermq, %.2f vpshufd\n\n",
          timing.ternlog_rate, timing.permq_rate, timing.shufd_rate);
 
-  printf("%-11s %-24s %9s %7s %7s %9s %7s %7s %9s %8s\n", "instance", "subject", "1000B TSC/B",
-         "xSHA512", "xBLAKE2", "1MiB TSC/B", "xSHA512", "xBLAKE2", "c/round", "x bound");
+  printf("%-11s %-22s %11s %7s %7s %10s %7s %7s %8s %6s %7s\n", "instance", "subject",
+         "1000B TSC/B", "xSHA512", "xBLAKE2", "1MiB TSC/B", "xSHA512", "xBLAKE2", "c/round",
+         "x path", "x issue");
   for (const Subject &s : subjects) {
-    printf("%-11s %-24s %9.2f %7.2f %7.2f %9.2f %7.2f %7.2f", s.instance.c_str(), s.name.c_str(),
+    printf("%-11s %-22s %11.2f %7.2f %7.2f %10.2f %7.2f %7.2f", s.instance.c_str(), s.name.c_str(),
            s.median[0], sha.median[0] / s.median[0], blake.median[0] / s.median[0], s.median[1],
            sha.median[1] / s.median[1], blake.median[1] / s.median[1]);
     const Instance *inst = nullptr;
@@ -364,14 +365,18 @@ int main(int argc, char **argv) {
       // Core cycles per round: per state for one stream, per four-state round for four.
       const double per_round = s.median[1] * inst->rate * s.streams / inst->rounds /
                                timing.tsc_per_cycle;
-      const double bound = s.streams == 4 ? b.issue4 : b.path;
-      printf(" %9.1f %8.2f", per_round, per_round / bound);
+      if (s.streams == 4) {
+        printf(" %8.1f %6s %7.2f", per_round, "", per_round / b.issue4);
+      } else {
+        printf(" %8.1f %6.2f %7.2f", per_round, per_round / b.path, per_round / b.issue1);
+      }
     }
     printf("\n");
   }
   printf("\nc/round: core cycles per round at 1 MiB (per four-state round for kernel512x4). "
-         "x bound: kernel512 against the\ndependency path of one round from the latencies above, "
-         "kernel512x4 against the issue bound of one\nfour-state round from the rates above.\n");
+         "x path: against the dependency\npath of one round from the latencies above; x issue: "
+         "against the issue bound of one round from the\nrates above (what binds where vector "
+         "issue is narrow).\n");
   for (const bool v : {true, false}) {
     if (v && !vbmi2) continue;
     const Bounds b = bounds(timing, v);

@@ -448,11 +448,13 @@ struct Kernel512 {
   // One round whose round index mod 4 is Row, with that round's constant term.
   template <int Row>
   CRYPTHASH_ALWAYS_INLINE static void round(Lanes &x, const Words &constant) {
+    // The S-box; each three-input operation overwrites its first input, so the order lets the
+    // last three overwrite inputs they are the last to read.
     Vec s[4];
     s[1] = xor_or(x.row[0], x.row[1], x.row[2]);
     s[3] = xor_and(x.row[1], x.row[2], x.row[3]);
-    s[0] = xor_and(x.row[3], x.row[0], s[3]);
     s[2] = xor_and(x.row[2], x.row[3], s[1]);
+    s[0] = xor_and(x.row[3], x.row[0], s[3]);
     x.row[0] = rotate<Row>(output_row<Row, 0>(s, constant));
     x.row[1] = rotate<Row>(output_row<Row, 1>(s, constant));
     x.row[2] = rotate<Row>(output_row<Row, 2>(s, constant));

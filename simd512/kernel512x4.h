@@ -77,6 +77,22 @@ constexpr bool lane15_gate_takes_constant() {
 }
 static_assert(lane15_gate_takes_constant(), "lane 15's gate cannot take the round constant");
 
+// The input of gate g that no later gate reads and that is no output (0 if there is none): a
+// three-input operation overwrites its first input, which then needs no copy.
+constexpr int last_read_input(int g) {
+  for (int i = 0; i < 3; ++i) {
+    const int in = kLinearGates[g][i];
+    if (in < 0) continue;
+    bool read_later = false;
+    for (int h = g + 1; h < kLinearGateCount; ++h) {
+      for (int j = 0; j < 3; ++j) read_later |= kLinearGates[h][j] == in;
+    }
+    for (int k = 0; k < 16; ++k) read_later |= kLinearOutputs[k] == in;
+    if (!read_later) return i;
+  }
+  return 0;
+}
+
 // The round constants pre-rotated, one copy per slot.
 struct alignas(64) RoundConstants4 {
   Words round[kMaxRounds];
@@ -123,8 +139,10 @@ struct Kernel512x4 {
   template <int G>
   CRYPTHASH_ALWAYS_INLINE static void gate(Vec (&v)[16 + detail::kLinearGateCount],
                                            const Words &constant) {
-    constexpr int a = detail::kLinearGates[G][0], b = detail::kLinearGates[G][1];
-    constexpr int c = detail::kLinearGates[G][2];
+    constexpr int first = detail::last_read_input(G);
+    constexpr int a = detail::kLinearGates[G][first];
+    constexpr int b = detail::kLinearGates[G][first == 0 ? 1 : 0];
+    constexpr int c = detail::kLinearGates[G][first == 2 ? 1 : 2];
     if constexpr (c >= 0) {
       v[16 + G] = xor3(v[a], v[b], v[c]);
     } else if constexpr (16 + G == detail::kLinearOutputs[15]) {
@@ -156,11 +174,12 @@ struct Kernel512x4 {
     CRYPTHASH_UNROLLED
     for (int c = 0; c < 4; ++c) {
       const Vec x0 = x.lane[c], x1 = x.lane[c + 4], x2 = x.lane[c + 8], x3 = x.lane[c + 12];
+      // Ordered so that the last three operations overwrite inputs they are the last to read.
       const Vec y1 = xor_or(x0, x1, x2);
       const Vec y3 = xor_and(x1, x2, x3);
+      x.lane[c + 8] = xor_and(x2, x3, y1);
       x.lane[c] = xor_and(x3, x0, y3);
       x.lane[c + 4] = y1;
-      x.lane[c + 8] = xor_and(x2, x3, y1);
       x.lane[c + 12] = y3;
     }
     linear_layer(x, constant, std::make_index_sequence<detail::kLinearGateCount>());

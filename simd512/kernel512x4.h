@@ -1,0 +1,335 @@
+// Four states at once on 512-bit vectors: register k holds lane k of the four states, state s in
+// 128-bit slot s. The S-box and the linear layer are then the lane-by-lane definition on whole
+// registers (the linear layer as plain three-input XORs), every register rotates by one constant
+// amount, and loading the four states' blocks is a 4x4 transpose of 128-bit slots.
+//
+// Kernel512x4<Instance, Rotation> shares the rotation policies and helpers of kernel512.h.
+#pragma once
+
+#include <stdint.h>
+
+#include <utility>
+
+#include "kernel512.h"
+
+namespace crypthash::simd512 {
+
+namespace detail {
+
+// ---- The linear layer as three-input XORs -------------------------------------------------------
+//
+// 26 gates: values 0 to 15 are the S-box output lanes, value 16 + g is gate g, the XOR of two or
+// three earlier values (a third input of -1 is none). Output lane i is value kLinearOutputs[i].
+// The static_assert below checks the schedule against kLinearTerms.
+
+inline constexpr int kLinearGateCount = 26;
+inline constexpr int8_t kLinearGates[kLinearGateCount][3] = {
+    {9, 14, 15},  {11, 12, 13}, {8, 9, -1},   {10, 11, -1}, {3, 4, 5},    {1, 6, 7},
+    {2, 3, 13},   {0, 1, 15},   {3, 7, 16},   {4, 5, 16},   {2, 8, 24},   {5, 10, 17},
+    {14, 19, 20}, {12, 18, 21}, {0, 1, 27},   {6, 7, 17},   {15, 20, 29}, {18, 22, 23},
+    {7, 18, 30},  {19, 22, 23}, {18, 22, -1}, {5, 19, 26},  {19, 23, -1}, {17, 25, -1},
+    {13, 21, 28}, {16, 31, -1},
+};
+inline constexpr int8_t kLinearOutputs[16] = {36, 35, 38, 33, 29, 40, 28, 32,
+                                              30, 37, 26, 34, 25, 41, 31, 39};
+
+struct LinearValues {
+  uint16_t lanes[16 + kLinearGateCount];
+};
+constexpr LinearValues linear_values() {
+  LinearValues v{};
+  for (int k = 0; k < 16; ++k) v.lanes[k] = static_cast<uint16_t>(1u << k);
+  for (int g = 0; g < kLinearGateCount; ++g) {
+    uint16_t x = 0;
+    for (int i = 0; i < 3; ++i) {
+      const int in = kLinearGates[g][i];
+      if (in >= 0) x ^= v.lanes[in];
+    }
+    v.lanes[16 + g] = x;
+  }
+  return v;
+}
+constexpr bool gates_match() {
+  const LinearValues v = linear_values();
+  for (int g = 0; g < kLinearGateCount; ++g) {
+    for (int i = 0; i < 3; ++i) {
+      if (kLinearGates[g][i] >= 16 + g || kLinearGates[g][i] < (i == 2 ? -1 : 0)) return false;
+    }
+  }
+  for (int i = 0; i < 16; ++i) {
+    if (v.lanes[kLinearOutputs[i]] != kLinearTerms[i]) return false;
+  }
+  return true;
+}
+static_assert(gates_match(), "the gate schedule of the linear layer is wrong");
+
+// Lane 15 takes the round constant as the third input of its gate, which has two inputs and
+// feeds no other gate.
+constexpr bool lane15_gate_takes_constant() {
+  const int gate = kLinearOutputs[15] - 16;
+  if (gate < 0 || kLinearGates[gate][2] != -1) return false;
+  for (int g = 0; g < kLinearGateCount; ++g) {
+    for (int i = 0; i < 3; ++i) {
+      if (kLinearGates[g][i] == kLinearOutputs[15]) return false;
+    }
+  }
+  return true;
+}
+static_assert(lane15_gate_takes_constant(), "lane 15's gate cannot take the round constant");
+
+// The input of gate g that no later gate reads and that is no output (0 if there is none): a
+// three-input operation overwrites its first input, which then needs no copy.
+constexpr int last_read_input(int g) {
+  for (int i = 0; i < 3; ++i) {
+    const int in = kLinearGates[g][i];
+    if (in < 0) continue;
+    bool read_later = false;
+    for (int h = g + 1; h < kLinearGateCount; ++h) {
+      for (int j = 0; j < 3; ++j) read_later |= kLinearGates[h][j] == in;
+    }
+    for (int k = 0; k < 16; ++k) read_later |= kLinearOutputs[k] == in;
+    if (!read_later) return i;
+  }
+  return 0;
+}
+
+// The round constants pre-rotated, one copy per slot.
+struct alignas(64) RoundConstants4 {
+  Words round[kMaxRounds];
+};
+constexpr RoundConstants4 round_constants4() {
+  RoundConstants4 table{};
+  for (int j = 0; j < kMaxRounds; ++j) {
+    const Lane128 c = prerotated_constant(j);
+    for (int s = 0; s < 4; ++s) {
+      table.round[j].q[2 * s] = c.lo;
+      table.round[j].q[2 * s + 1] = c.hi;
+    }
+  }
+  return table;
+}
+inline constexpr RoundConstants4 kRoundConstants4 = round_constants4();
+
+// Slot t of the result is slot s of input t and the other way round: four vectors of four slots
+// transposed. The same call transposes back.
+CRYPTHASH_ALWAYS_INLINE void transpose_slots(Vec &a, Vec &b, Vec &c, Vec &d) {
+  const Vec ab01 = shuffle_slots<0x44>(a, b), ab23 = shuffle_slots<0xEE>(a, b);
+  const Vec cd01 = shuffle_slots<0x44>(c, d), cd23 = shuffle_slots<0xEE>(c, d);
+  a = shuffle_slots<0x88>(ab01, cd01);
+  b = shuffle_slots<0xDD>(ab01, cd01);
+  c = shuffle_slots<0x88>(ab23, cd23);
+  d = shuffle_slots<0xDD>(ab23, cd23);
+}
+
+}  // namespace detail
+
+template <const Instance &I, class Rotation>
+struct Kernel512x4 {
+  static constexpr Instance kInstance = I;
+  static_assert(I.rate % 8 == 0 && I.rate > 0 && I.rate < 256, "the rate is whole 64-bit words");
+  static_assert(I.rounds <= kMaxRounds, "24 round constants");
+
+  struct Lanes4 {
+    Vec lane[16];
+  };
+  using Pointers = const unsigned char *const (&)[4];
+
+  // ---- One round ----
+
+  template <int G>
+  CRYPTHASH_ALWAYS_INLINE static void gate(Vec (&v)[16 + detail::kLinearGateCount],
+                                           const Words &constant) {
+    constexpr int first = detail::last_read_input(G);
+    constexpr int a = detail::kLinearGates[G][first];
+    constexpr int b = detail::kLinearGates[G][first == 0 ? 1 : 0];
+    constexpr int c = detail::kLinearGates[G][first == 2 ? 1 : 2];
+    if constexpr (c >= 0) {
+      v[16 + G] = xor3(v[a], v[b], v[c]);
+    } else if constexpr (16 + G == detail::kLinearOutputs[15]) {
+      v[16 + G] = xor3(v[a], v[b], vec(constant));
+    } else {
+      v[16 + G] = xor_(v[a], v[b]);
+    }
+  }
+
+  template <size_t... G>
+  CRYPTHASH_ALWAYS_INLINE static void linear_layer(Lanes4 &x, const Words &constant,
+                                                   std::index_sequence<G...>) {
+    Vec v[16 + detail::kLinearGateCount];
+    CRYPTHASH_UNROLLED
+    for (int k = 0; k < 16; ++k) v[k] = x.lane[k];
+    (gate<G>(v, constant), ...);
+    CRYPTHASH_UNROLLED
+    for (int k = 0; k < 16; ++k) x.lane[k] = v[detail::kLinearOutputs[k]];
+  }
+
+  template <int Row, size_t... K>
+  CRYPTHASH_ALWAYS_INLINE static void rotate(Lanes4 &x, std::index_sequence<K...>) {
+    ((x.lane[K] = Rotation::template rotr<kRotation[Row][K % 4]>(x.lane[K])), ...);
+  }
+
+  // One round whose round index mod 4 is Row; `constant` is its pre-rotated round constant.
+  template <int Row>
+  CRYPTHASH_ALWAYS_INLINE static void round(Lanes4 &x, const Words &constant) {
+    CRYPTHASH_UNROLLED
+    for (int c = 0; c < 4; ++c) {
+      const Vec x0 = x.lane[c], x1 = x.lane[c + 4], x2 = x.lane[c + 8], x3 = x.lane[c + 12];
+      // Ordered so that the last three operations overwrite inputs they are the last to read.
+      const Vec y1 = xor_or(x0, x1, x2);
+      const Vec y3 = xor_and(x1, x2, x3);
+      x.lane[c + 8] = xor_and(x2, x3, y1);
+      x.lane[c] = xor_and(x3, x0, y3);
+      x.lane[c + 4] = y1;
+      x.lane[c + 12] = y3;
+    }
+    linear_layer(x, constant, std::make_index_sequence<detail::kLinearGateCount>());
+    rotate<Row>(x, std::make_index_sequence<16>());
+  }
+
+  // ---- The four states ----
+
+  CRYPTHASH_ALWAYS_INLINE static void clear(Lanes4 &x) {
+    CRYPTHASH_UNROLLED
+    for (Vec &v : x.lane) v = zero();
+  }
+
+  // The first `rounds` rounds, 0 to 24.
+  CRYPTHASH_ALWAYS_INLINE static void permute_rounds(Lanes4 &x, int rounds) {
+    const Words *constants = detail::kRoundConstants4.round;
+    int j = 0;
+    for (; j + 4 <= rounds; j += 4) {
+      round<0>(x, constants[j]);
+      round<1>(x, constants[j + 1]);
+      round<2>(x, constants[j + 2]);
+      round<3>(x, constants[j + 3]);
+    }
+    if (j < rounds) round<0>(x, constants[j++]);
+    if (j < rounds) round<1>(x, constants[j++]);
+    if (j < rounds) round<2>(x, constants[j++]);
+  }
+
+  // The instance's rounds.
+  CRYPTHASH_ALWAYS_INLINE static void permute(Lanes4 &x) {
+    static_assert(I.rounds % 4 == 0, "whole passes of four rounds");
+    const Words *constants = detail::kRoundConstants4.round;
+    for (int j = 0; j < I.rounds; j += 4) {
+      round<0>(x, constants[j]);
+      round<1>(x, constants[j + 1]);
+      round<2>(x, constants[j + 2]);
+      round<3>(x, constants[j + 3]);
+    }
+  }
+
+  // The capacity of the four states, lanes rate / 16 to 15; the lane that the rate splits keeps
+  // only its high words.
+  struct Capacity4 {
+    static constexpr int kFirst = I.rate / 16;
+    static constexpr __mmask8 kSplit = I.rate % 16 != 0 ? 0xAA : 0xFF;
+    Vec saved[16 - kFirst];
+
+    CRYPTHASH_ALWAYS_INLINE void save(const Lanes4 &x) {
+      saved[0] = _mm512_maskz_mov_epi64(kSplit, x.lane[kFirst]);
+      CRYPTHASH_UNROLLED
+      for (int k = kFirst + 1; k < 16; ++k) saved[k - kFirst] = x.lane[k];
+    }
+    CRYPTHASH_ALWAYS_INLINE void feed_forward(Lanes4 &x) const {
+      CRYPTHASH_UNROLLED
+      for (int k = kFirst; k < 16; ++k) x.lane[k] = xor_(x.lane[k], saved[k - kFirst]);
+    }
+  };
+
+  // One block's permutation in the instance's mode: the feed-forward sponge XORs the capacity
+  // saved before the rounds back after them.
+  CRYPTHASH_ALWAYS_INLINE static void permute_block(Lanes4 &x) {
+    if constexpr (I.mode == Mode::feed_forward) {
+      Capacity4 capacity;
+      capacity.save(x);
+      permute(x);
+      capacity.feed_forward(x);
+    } else {
+      permute(x);
+    }
+  }
+
+  // 0x80 into state byte rate of each state, the feed-forward sponge's last-block mark.
+  CRYPTHASH_ALWAYS_INLINE static void mark_last_block(Lanes4 &x) {
+    constexpr int k = I.rate / 16;
+    constexpr __mmask8 words = I.rate % 16 != 0 ? 0xAA : 0x55;
+    x.lane[k] = xor_(x.lane[k], _mm512_maskz_set1_epi64(words, 0x80));
+  }
+
+  // XORs the block at blocks[s] (exactly rate bytes read) into state s.
+  CRYPTHASH_ALWAYS_INLINE static void absorb_blocks(Lanes4 &x, Pointers blocks) {
+    constexpr int kLanes = (I.rate + 15) / 16;
+    CRYPTHASH_UNROLLED
+    for (int g = 0; 4 * g < kLanes; ++g) {
+      Vec z[4];
+      const int bytes = I.rate - 64 * g < 64 ? I.rate - 64 * g : 64;
+      CRYPTHASH_UNROLLED
+      for (int s = 0; s < 4; ++s) {
+        z[s] = bytes == 64 ? load(blocks[s] + 64 * g)
+                           : load_words(blocks[s] + 64 * g,
+                                        static_cast<__mmask8>((1 << bytes / 8) - 1));
+      }
+      detail::transpose_slots(z[0], z[1], z[2], z[3]);
+      CRYPTHASH_UNROLLED
+      for (int i = 0; i < 4; ++i) {
+        if (4 * g + i < kLanes) x.lane[4 * g + i] = xor_(x.lane[4 * g + i], z[i]);
+      }
+    }
+  }
+
+  // State s from / to its 256 bytes at states[s].
+  CRYPTHASH_ALWAYS_INLINE static void load_states(Lanes4 &x, Pointers states) {
+    CRYPTHASH_UNROLLED
+    for (int g = 0; g < 4; ++g) {
+      Vec z[4];
+      CRYPTHASH_UNROLLED
+      for (int s = 0; s < 4; ++s) z[s] = load(states[s] + 64 * g);
+      detail::transpose_slots(z[0], z[1], z[2], z[3]);
+      CRYPTHASH_UNROLLED
+      for (int i = 0; i < 4; ++i) x.lane[4 * g + i] = z[i];
+    }
+  }
+  CRYPTHASH_ALWAYS_INLINE static void store_states(unsigned char *const (&states)[4],
+                                                   const Lanes4 &x) {
+    CRYPTHASH_UNROLLED
+    for (int g = 0; g < 4; ++g) {
+      Vec z[4];
+      CRYPTHASH_UNROLLED
+      for (int i = 0; i < 4; ++i) z[i] = x.lane[4 * g + i];
+      detail::transpose_slots(z[0], z[1], z[2], z[3]);
+      CRYPTHASH_UNROLLED
+      for (int s = 0; s < 4; ++s) store(states[s] + 64 * g, z[s]);
+    }
+  }
+
+  // n full blocks of each of four messages, block i of message s at blocks[s] + i x rate, the
+  // states in registers throughout; when `last` is set the n-th blocks are the messages' final,
+  // padded blocks.
+  CRYPTHASH_ALWAYS_INLINE static void absorb(Lanes4 &x, Pointers blocks, uint64_t n,
+                                             bool last) {
+    const unsigned char *p[4] = {blocks[0], blocks[1], blocks[2], blocks[3]};
+    for (uint64_t i = 0; i < n; ++i) {
+      absorb_blocks(x, p);
+      if constexpr (I.mode == Mode::feed_forward) {
+        if (last && i + 1 == n) mark_last_block(x);
+      }
+      permute_block(x);
+      CRYPTHASH_UNROLLED
+      for (auto &q : p) q += I.rate;
+    }
+  }
+
+  // The same on four states kept as their 256 bytes.
+  CRYPTHASH_ALWAYS_INLINE static void absorb_into(unsigned char *const (&states)[4],
+                                                  Pointers blocks, uint64_t n, bool last) {
+    Lanes4 x;
+    const unsigned char *const in[4] = {states[0], states[1], states[2], states[3]};
+    load_states(x, in);
+    absorb(x, blocks, n, last);
+    store_states(states, x);
+  }
+};
+
+}  // namespace crypthash::simd512

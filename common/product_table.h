@@ -7,6 +7,10 @@
 #pragma once
 
 #include <stddef.h>
+#include <string.h>
+
+#include <algorithm>
+#include <vector>
 
 #include "cpu_level.h"
 #include "instances.h"
@@ -41,7 +45,7 @@ struct Library {
 
 #define CRYPTHASH_LIBRARY(name, instance_name, form, level, output, accepts, refusal, heap_copy, \
                           self_contained, preference, exports, imports)                        \
-  {#name,       &::crypthash::instance::instance_name, #form, ::crypthash::cpu::Level::level,  \
+  {#name, &::crypthash::instance::instance_name, #form, ::crypthash::cpu::Level::level,        \
    Output::output, Accepts::accepts, refusal, heap_copy, self_contained, preference, exports,   \
    imports},
 
@@ -104,6 +108,21 @@ inline constexpr bool words_contain(const char *words, const char *word) {
 
 inline bool exports(const Library &entry, const char *symbol) {
   return words_contain(entry.exports, symbol);
+}
+
+// The forms of the deliverables, each once: by PREFERENCE, 1 first, then those without a place in
+// the default choice in the order of the list.
+inline std::vector<const Library *> forms_by_preference() {
+  std::vector<const Library *> firsts;  // the first library of each form
+  for (const Library &lib : libraries) {
+    bool seen = false;
+    for (const Library *f : firsts) seen = seen || strcmp(f->form, lib.form) == 0;
+    if (!seen) firsts.push_back(&lib);
+  }
+  std::stable_sort(firsts.begin(), firsts.end(), [](const Library *a, const Library *b) {
+    return a->preference > 0 && (b->preference == 0 || a->preference < b->preference);
+  });
+  return firsts;
 }
 
 // What CMake read from common/instances.h agrees with the instances themselves, and each

@@ -39,20 +39,11 @@ const Instance *find_instance(const std::string &name) {
 
 namespace {
 
-// The forms of the deliverables by preference; those without one (0) last, in list order.
 std::vector<std::string> forms_in_order(bool preferred_only) {
-  std::vector<const product::Library *> firsts;
-  for (const product::Library &e : product::libraries) {
-    const bool seen = std::any_of(firsts.begin(), firsts.end(), [&](const product::Library *f) {
-      return std::string(f->form) == e.form;
-    });
-    if (!seen && (e.preference > 0 || !preferred_only)) firsts.push_back(&e);
-  }
-  std::stable_sort(firsts.begin(), firsts.end(), [](const product::Library *a, const product::Library *b) {
-    return (a->preference > 0 && (b->preference == 0 || a->preference < b->preference));
-  });
   std::vector<std::string> forms;
-  for (const product::Library *e : firsts) forms.emplace_back(e->form);
+  for (const product::Library *first : product::forms_by_preference()) {
+    if (first->preference > 0 || !preferred_only) forms.emplace_back(first->form);
+  }
   return forms;
 }
 

@@ -36,7 +36,9 @@ constexpr const Instance *kDefaultInstance = &instance::fsponge768;
 std::string joined(const std::vector<std::string> &names, const char *last) {
   std::string text;
   for (size_t i = 0; i < names.size(); ++i) {
-    if (i > 0) text += i + 1 < names.size() || strcmp(last, ",") == 0 ? ", " : std::string(" ") + last + " ";
+    if (i > 0) {
+      text += i + 1 < names.size() || strcmp(last, ",") == 0 ? ", " : std::string(" ") + last + " ";
+    }
     text += names[i];
   }
   return text;

@@ -3,7 +3,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -40,17 +39,9 @@ std::string form_colour(const std::string &form) {
   static const char *const palette[] = {"#d62728", "#1f77b4", "#2ca02c", "#8c564b", "#7f7f7f",
                                         "#ff7f0e", "#17becf", "#bcbd22"};
   if (form == "speedtest") return "#9467bd";
-  std::vector<std::pair<int, std::string>> forms;  // (preference, 0 last; form)
-  for (const product::Library &lib : product::libraries) {
-    const int rank = lib.preference > 0 ? lib.preference : 1 << 20;
-    bool seen = false;
-    for (const auto &f : forms) seen |= f.second == lib.form;
-    if (!seen) forms.push_back({rank, lib.form});
-  }
-  std::stable_sort(forms.begin(), forms.end(),
-                   [](const auto &a, const auto &b) { return a.first < b.first; });
+  const std::vector<const product::Library *> forms = product::forms_by_preference();
   for (size_t i = 0; i < forms.size(); ++i) {
-    if (forms[i].second == form) return palette[i % std::size(palette)];
+    if (form == forms[i]->form) return palette[i % std::size(palette)];
   }
   return "#444444";
 }

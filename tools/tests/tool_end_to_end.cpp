@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -40,14 +39,13 @@ struct Built {
   const Instance *instance;
   const char *form;
   const char *level;
-  int preference;
 };
 
 const std::vector<Built> &built() {
   static const std::vector<Built> table = [] {
     std::vector<Built> libraries;
     for (const product::Library &l : product::libraries) {
-      libraries.push_back({l.name, l.instance, l.form, cpu::level_name(l.level), l.preference});
+      libraries.push_back({l.name, l.instance, l.form, cpu::level_name(l.level)});
     }
     return libraries;
   }();
@@ -58,17 +56,8 @@ bool cpu_runs(const std::string &level) { return cpu::runs_here(*cpu::parse_leve
 
 // The forms of the build in the tool's order of preference, then those chosen only by name.
 std::vector<std::string> forms() {
-  std::vector<const Built *> firsts;
-  for (const Built &b : built()) {
-    bool seen = false;
-    for (const Built *f : firsts) seen |= std::string(f->form) == b.form;
-    if (!seen) firsts.push_back(&b);
-  }
-  std::stable_sort(firsts.begin(), firsts.end(), [](const Built *a, const Built *b) {
-    return a->preference > 0 && (b->preference == 0 || a->preference < b->preference);
-  });
   std::vector<std::string> names;
-  for (const Built *f : firsts) names.emplace_back(f->form);
+  for (const product::Library *first : product::forms_by_preference()) names.emplace_back(first->form);
   return names;
 }
 

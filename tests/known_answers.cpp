@@ -8,7 +8,6 @@
 namespace crypthash::test {
 namespace {
 
-using namespace crypthash::instance;
 using known_answers::Message;
 
 Bytes message(Message kind, uint64_t databitlen) {
@@ -137,8 +136,16 @@ CRYPTHASH_LIBRARY_SUITE(PermutationAnswers, [](const LibrarySpec &s) {
 
 // The extendable output begins with the fixed-output digest of the same rate and rounds.
 TEST(CrossInstance, ExtendableOutputBeginsWithTheFixedDigest) {
-  const std::pair<const Instance *, const Instance *> pairs[] = {{&xof128, &sponge512},
-                                                                 {&xof160, &sponge384}};
+  std::vector<std::pair<const Instance *, const Instance *>> pairs;
+  for (const Instance *xof : instance::all) {
+    for (const Instance *fixed : instance::all) {
+      if (xof->mode == Mode::extendable && fixed->mode == Mode::plain && xof->rate == fixed->rate &&
+          xof->rounds == fixed->rounds) {
+        pairs.push_back({xof, fixed});
+      }
+    }
+  }
+  ASSERT_FALSE(pairs.empty()) << "no extendable instance shares its rate and rounds with a plain one";
   for (auto [xof, fixed] : pairs) {
     const Library &x = load(reference_of(*xof));
     const Library &f = load(reference_of(*fixed));

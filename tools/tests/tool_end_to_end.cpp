@@ -221,7 +221,8 @@ TEST_F(Tool, KnownAnswersAndTheDefaultInstance) {
 TEST_F(Tool, LengthOfExtendableOutput) {
   const std::string message = counter(333);
   write("m", message);
-  for (const Instance *instance : {&instance::xof128, &instance::xof160}) {
+  for (const Instance *instance : instance::all) {
+    if (instance->fixed_output()) continue;
     std::string longest;
     for (int bits : {3 * 8 * instance->rate + 8, 1032, 1024, 512, 256, 8}) {
       const Result r = run({"-a", instance->name, "-l", std::to_string(bits), "m"});

@@ -3,11 +3,13 @@
 # ./run.sh bench            builds everything and runs the benchmark programs
 # ./run.sh fuzz [seconds]   runs the differential fuzzer of the sanitizer build (default 600 s)
 # ./run.sh huge [instance]  hashes a message of more than 2^32 bytes (default fsponge1024; all)
+# JOBS sets the parallel build and test jobs (default: the number of processors).
 set -euo pipefail
 cd "$(dirname "$0")"
 
 build=${BUILD_DIR:-build}
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
+export CMAKE_BUILD_PARALLEL_LEVEL=$jobs CTEST_PARALLEL_LEVEL=$jobs
 
 configure_and_build() {
   scripts/setup.sh
@@ -19,10 +21,11 @@ case "${1:-}" in
   test)
     configure_and_build
     ctest --test-dir "$build" --output-on-failure -j "$jobs"
-    # AddressSanitizer + UndefinedBehaviorSanitizer over the suite and a bounded fuzzer run, then
-    # ThreadSanitizer over the concurrency tests (the two cannot share a build).
-    for preset in sanitize tsan; do
-      CTEST_PARALLEL_LEVEL=$jobs cmake --workflow --preset "$preset"
+    # The same suites built by clang; AddressSanitizer + UndefinedBehaviorSanitizer over the
+    # suite and a bounded fuzzer run; then ThreadSanitizer over the concurrency tests (the two
+    # sanitizers cannot share a build).
+    for preset in clang sanitize tsan; do
+      cmake --workflow --preset "$preset"
     done
     ;;
   fuzz)

@@ -1,12 +1,11 @@
 # The benchmark matrix: every deliverable library against OpenSSL's hashes, with Google
-# Benchmark. Include after crypthash_write_library_list() (it reads the generated list).
+# Benchmark. Include after crypthash_write_lists() (it reads the generated lists).
 find_package(benchmark REQUIRED)
 find_package(OpenSSL 3.0 COMPONENTS Crypto)
 
 add_executable(crypthash_matrix
   bench/matrix/main.cpp
   bench/matrix/cpu.cpp
-  tools/cpu_level.cpp
   bench/matrix/results.cpp
   bench/matrix/goals.cpp
   bench/matrix/chart.cpp)
@@ -15,7 +14,7 @@ target_include_directories(crypthash_matrix PRIVATE ${CMAKE_BINARY_DIR}/generate
 target_compile_definitions(crypthash_matrix PRIVATE
   CRYPTHASH_LIBRARY_DIR="${CRYPTHASH_LIBRARY_DIR}" CRYPTHASH_BUILD_DIR="${CMAKE_BINARY_DIR}")
 target_compile_options(crypthash_matrix PRIVATE -Wall -Wextra)
-target_link_libraries(crypthash_matrix PRIVATE benchmark::benchmark ${CMAKE_DL_LIBS})
+target_link_libraries(crypthash_matrix PRIVATE crypthash_cpu benchmark::benchmark ${CMAKE_DL_LIBS})
 if(OpenSSL_FOUND)
   target_compile_definitions(crypthash_matrix PRIVATE CRYPTHASH_HAVE_OPENSSL)
   target_link_libraries(crypthash_matrix PRIVATE OpenSSL::Crypto)

@@ -29,22 +29,156 @@ if(CRYPTHASH_SANITIZE)
   endif()
 endif()
 
-# crypthash_library(<instance> <form> <source> ISA <level> EXPORTS <symbol>...
-#                   [TEST_ONLY] [SELF_CONTAINED] [COMPILE_OPTIONS <opt>...] [LINK_OPTIONS <opt>...])
-# Builds lib<instance>_<form>.so from <source> with the instance's constants, the level's flags,
-# hidden visibility and a version script that exports exactly <symbol>...; it needs libc only
-# (SELF_CONTAINED: nothing at all). Its calls of its own exports never leave it (-Bsymbolic).
-# The driver named in EXPORTS (hash_sponge or hash_Fsponge) is passed as CRYPTHASH_DRIVER, and the
-# fixed 20-round permutation named there (orvo_perm or orvo_perm20) as CRYPTHASH_PERMUTATION.
+# The instances, read from common/instances.h, where they are typed once: a library's contract
+# depends on whether its instance has fixed or extendable output, and the name of its driver on
+# whether the instance feeds forward. Each is recorded as CRYPTHASH_INSTANCE_<name> = its mode
+# (plain, feed_forward or extendable).
+set(CRYPTHASH_INSTANCES_HEADER ${CMAKE_CURRENT_LIST_DIR}/../common/instances.h)
+set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CRYPTHASH_INSTANCES_HEADER})
+file(STRINGS ${CRYPTHASH_INSTANCES_HEADER} crypthash_instance_lines REGEX "constexpr Instance [A-Za-z0-9_]+ *\\{")
+foreach(line IN LISTS crypthash_instance_lines)
+  if(NOT line MATCHES "constexpr Instance ([A-Za-z0-9_]+) *\\{\"([A-Za-z0-9_]+)\", *Mode::([a-z_]+)")
+    message(FATAL_ERROR "common/instances.h: cannot read the instance in: ${line}")
+  endif()
+  set_property(GLOBAL PROPERTY CRYPTHASH_INSTANCE_${CMAKE_MATCH_1} ${CMAKE_MATCH_3})
+endforeach()
+
+# crypthash_form(<form> [PREFERENCE <n>] [HEAP_COPY] [SELF_CONTAINED] [TEST_ONLY] [IMPORTS <routine>...]
+#                [FIXED <accepts> [REFUSAL] EXPORTS <symbol>...]
+#                [EXTENDABLE <accepts> [REFUSAL] EXPORTS <symbol>...])
+# Declares what every library of <form> promises; crypthash_library() reads it, and the
+# generated library lists carry it to the code (tests, fuzzer, tool, benchmark matrix).
+#   PREFERENCE      the form's place in the tool's default choice, 1 first; a form without one
+#                   is used only when asked for by name
+#   HEAP_COPY       the message is copied into a padded block on the heap (calloc, memcpy, free)
+#   SELF_CONTAINED  built freestanding and linked with -nostdlib: no runtime library, no NEEDED
+#                   entry, no undefined symbol; the compiler is kept from turning copy or clear
+#                   loops into memcpy or memset calls, which would then fail to link
+#   TEST_ONLY       its libraries are built for the tests but are not deliverables
+#   IMPORTS         C library routines its code may call beyond those the contract implies (the
+#                   padded copy's, and puts for the refusal line)
+#   FIXED, EXTENDABLE  its libraries of fixed-output and of extendable-output instances: the
+#                   hashbitlen values CryptHash accepts (digest_bytes: every value whose
+#                   hashbitlen / 8 is the digest length in bytes; exact_bits: 8 x the digest bytes
+#                   only; any_length: everything, zero or less writing nothing with result 0;
+#                   positive_length: 1 and above, zero or less giving result 1), REFUSAL if a
+#                   refused length prints the refusal line, and the exported symbols, where
+#                   <driver> stands for the instance's driver (hash_Fsponge for feed-forward
+#                   instances, hash_sponge for the others)
+function(crypthash_form form)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "HEAP_COPY;SELF_CONTAINED;TEST_ONLY" "PREFERENCE"
+                        "IMPORTS;FIXED;EXTENDABLE")
+  if(arg_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "crypthash_form(${form}): unexpected '${arg_UNPARSED_ARGUMENTS}'")
+  endif()
+  if(NOT arg_FIXED AND NOT arg_EXTENDABLE)
+    message(FATAL_ERROR "crypthash_form(${form}): no FIXED or EXTENDABLE contract")
+  endif()
+  if(arg_SELF_CONTAINED AND (arg_HEAP_COPY OR arg_IMPORTS OR "REFUSAL" IN_LIST arg_FIXED OR
+                             "REFUSAL" IN_LIST arg_EXTENDABLE))
+    message(FATAL_ERROR "crypthash_form(${form}): a SELF_CONTAINED form calls no C library routine")
+  endif()
+  get_property(forms GLOBAL PROPERTY CRYPTHASH_FORMS)
+  if(form IN_LIST forms)
+    message(FATAL_ERROR "crypthash_form(${form}): declared twice")
+  endif()
+  set_property(GLOBAL APPEND PROPERTY CRYPTHASH_FORMS ${form})
+  set(prefix CRYPTHASH_FORM_${form})
+  if(NOT DEFINED arg_PREFERENCE)
+    set(arg_PREFERENCE 0)
+  elseif(NOT arg_PREFERENCE MATCHES "^[1-9][0-9]*$")
+    message(FATAL_ERROR "crypthash_form(${form}): PREFERENCE must be 1 or more")
+  endif()
+  foreach(flag HEAP_COPY SELF_CONTAINED TEST_ONLY)
+    if(arg_${flag})
+      set_property(GLOBAL PROPERTY ${prefix}_${flag} true)
+    else()
+      set_property(GLOBAL PROPERTY ${prefix}_${flag} false)
+    endif()
+  endforeach()
+  set_property(GLOBAL PROPERTY ${prefix}_PREFERENCE ${arg_PREFERENCE})
+  set_property(GLOBAL PROPERTY ${prefix}_IMPORTS ${arg_IMPORTS})
+  foreach(output FIXED EXTENDABLE)
+    if(NOT arg_${output})
+      continue()
+    endif()
+    cmake_parse_arguments(contract "REFUSAL" "" "EXPORTS" ${arg_${output}})
+    if(output STREQUAL "FIXED")
+      set(kinds digest_bytes exact_bits)
+    else()
+      set(kinds any_length positive_length)
+    endif()
+    list(LENGTH contract_UNPARSED_ARGUMENTS count)
+    if(NOT count EQUAL 1 OR NOT contract_UNPARSED_ARGUMENTS IN_LIST kinds)
+      list(JOIN kinds " or " kinds)
+      message(FATAL_ERROR "crypthash_form(${form}): ${output} takes ${kinds}, then [REFUSAL] "
+                          "and EXPORTS, not '${contract_UNPARSED_ARGUMENTS}'")
+    endif()
+    if(NOT "CryptHash" IN_LIST contract_EXPORTS)
+      message(FATAL_ERROR "crypthash_form(${form}): ${output} EXPORTS must name CryptHash")
+    endif()
+    set_property(GLOBAL PROPERTY ${prefix}_${output}_ACCEPTS ${contract_UNPARSED_ARGUMENTS})
+    set_property(GLOBAL PROPERTY ${prefix}_${output}_EXPORTS ${contract_EXPORTS})
+    if(contract_REFUSAL)
+      set_property(GLOBAL PROPERTY ${prefix}_${output}_REFUSAL true)
+    else()
+      set_property(GLOBAL PROPERTY ${prefix}_${output}_REFUSAL false)
+    endif()
+  endforeach()
+endfunction()
+
+# crypthash_library(<instance> <form> <source> ISA <level> [NAME <name>] [EXPORTS <symbol>...]
+#                   [TEST_ONLY] [COMPILE_OPTIONS <opt>...] [LINK_OPTIONS <opt>...])
+# Builds lib<instance>_<form>.so (lib<name>.so with NAME) from <source> with the instance's
+# constants, the level's flags, hidden visibility and a version script that exports exactly the
+# symbols of the form's contract for the instance's kind of output (EXPORTS: these instead); it
+# needs libc only (a SELF_CONTAINED form: nothing at all). The form must be declared first with
+# crypthash_form().
+# The driver among the exports (hash_sponge or hash_Fsponge) is passed as CRYPTHASH_DRIVER, and
+# the fixed 20-round permutation (orvo_perm or orvo_perm20) as CRYPTHASH_PERMUTATION.
 # Under CRYPTHASH_SANITIZE a library leaves the sanitizer runtime's symbols to the executable
 # that loads it, unless LINK_OPTIONS has -nostdlib (self-contained: built uninstrumented).
-# TEST_ONLY libraries are built for the tests but are not deliverables.
-# SELF_CONTAINED libraries are built freestanding and linked with -nostdlib: no runtime library,
-# no NEEDED entry, no undefined symbol; the compiler is kept from turning copy or clear loops into
-# memcpy or memset calls, which would then fail to link.
+# TEST_ONLY libraries (and those of a TEST_ONLY form) are built for the tests but are not
+# deliverables.
 function(crypthash_library instance form source)
-  cmake_parse_arguments(PARSE_ARGV 3 arg "TEST_ONLY;SELF_CONTAINED" "ISA" "EXPORTS;COMPILE_OPTIONS;LINK_OPTIONS")
+  cmake_parse_arguments(PARSE_ARGV 3 arg "TEST_ONLY" "ISA;NAME" "EXPORTS;COMPILE_OPTIONS;LINK_OPTIONS")
   set(target ${instance}_${form})
+  if(arg_NAME)
+    set(target ${arg_NAME})
+  endif()
+  if(arg_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "${target}: unexpected '${arg_UNPARSED_ARGUMENTS}'")
+  endif()
+  get_property(mode GLOBAL PROPERTY CRYPTHASH_INSTANCE_${instance})
+  if(NOT mode)
+    message(FATAL_ERROR "${target}: no instance '${instance}' in common/instances.h")
+  endif()
+  get_property(forms GLOBAL PROPERTY CRYPTHASH_FORMS)
+  if(NOT form IN_LIST forms)
+    message(FATAL_ERROR "${target}: form '${form}' is not declared with crypthash_form()")
+  endif()
+  set(output FIXED)
+  set(driver hash_sponge)
+  if(mode STREQUAL "extendable")
+    set(output EXTENDABLE)
+  elseif(mode STREQUAL "feed_forward")
+    set(driver hash_Fsponge)
+  endif()
+  foreach(key PREFERENCE HEAP_COPY SELF_CONTAINED TEST_ONLY IMPORTS ${output}_ACCEPTS
+              ${output}_REFUSAL ${output}_EXPORTS)
+    get_property(contract_${key} GLOBAL PROPERTY CRYPTHASH_FORM_${form}_${key})
+  endforeach()
+  if(NOT contract_${output}_ACCEPTS)
+    string(TOLOWER ${output} kind)
+    message(FATAL_ERROR "${target}: form '${form}' has no contract for ${kind} output")
+  endif()
+  if(NOT arg_EXPORTS)
+    list(TRANSFORM contract_${output}_EXPORTS REPLACE "^<driver>$" ${driver} OUTPUT_VARIABLE arg_EXPORTS)
+  endif()
+  if(contract_TEST_ONLY)
+    set(arg_TEST_ONLY ON)
+  endif()
+  set(arg_SELF_CONTAINED ${contract_SELF_CONTAINED})
   if(arg_SELF_CONTAINED)
     list(APPEND arg_COMPILE_OPTIONS -ffreestanding -fno-builtin -fno-stack-protector
          $<$<CXX_COMPILER_ID:GNU>:-fno-tree-loop-distribute-patterns>)
@@ -102,26 +236,48 @@ function(crypthash_library instance form source)
     install(TARGETS ${target} EXPORT crypthashTargets LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
   endif()
   set(CRYPTHASH_ALL_LIBRARIES ${CRYPTHASH_ALL_LIBRARIES} ${target} CACHE INTERNAL "")
-  if(NOT arg_TEST_ONLY)
-    list(JOIN arg_EXPORTS " " export_words)
-    set_property(GLOBAL APPEND_STRING PROPERTY CRYPTHASH_LIBRARY_LIST
-      "CRYPTHASH_LIBRARY(${target}, ${instance}, ${form}, ${arg_ISA}, \"${export_words}\")\n")
+  list(JOIN arg_EXPORTS " " export_words)
+  list(JOIN contract_IMPORTS " " import_words)
+  string(TOLOWER ${output} kind)
+  string(CONCAT line "CRYPTHASH_LIBRARY(${target}, ${instance}, ${form}, ${arg_ISA}, ${kind}, "
+           "${contract_${output}_ACCEPTS}, ${contract_${output}_REFUSAL}, ${contract_HEAP_COPY}, "
+           "${contract_SELF_CONTAINED}, ${contract_PREFERENCE}, \"${export_words}\", \"${import_words}\")\n")
+  if(arg_TEST_ONLY)
+    set_property(GLOBAL APPEND_STRING PROPERTY CRYPTHASH_TEST_LIBRARY_LIST "${line}")
+  else()
+    set_property(GLOBAL APPEND_STRING PROPERTY CRYPTHASH_LIBRARY_LIST "${line}")
   endif()
 endfunction()
 
-# Writes generated/crypthash_libraries.inc: one CRYPTHASH_LIBRARY(name, instance, form, level,
-# "exports") line per deliverable library, for the programs that open every library (benchmarks,
-# fuzzer, command-line tool). Call once, after the last crypthash_library().
-function(crypthash_write_library_list)
+# Writes the generated lists of this build into generated/, for the code and the scripts that
+# read the product table (tests, fuzzer, command-line tool, benchmark matrix, scripts):
+#   crypthash_libraries.inc       the deliverable libraries
+#   crypthash_test_libraries.inc  the test-only libraries
+#     one CRYPTHASH_LIBRARY(name, instance, form, level, output, accepts, refusal, heap_copy,
+#     self_contained, preference, "exports", "imports") line each: output is fixed or
+#     extendable, accepts, refusal and exports are the form's contract for that output,
+#     heap_copy, self_contained and preference (0: none) the form's, and imports the routines its
+#     IMPORTS names
+#   crypthash_programs.inc        one CRYPTHASH_PROGRAM(name, instance, level) line per program
+# Call once, after the last crypthash_library() and crypthash_program().
+function(crypthash_write_lists)
+  set(header "// Generated by CMake from the product table in CMakeLists.txt")
+  set(columns "// CRYPTHASH_LIBRARY(name, instance, form, level, output, accepts, refusal, heap_copy, self_contained, preference, \"exports\", \"imports\")")
   get_property(lines GLOBAL PROPERTY CRYPTHASH_LIBRARY_LIST)
   file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/generated/crypthash_libraries.inc
-       CONTENT "// Generated by CMake: the deliverable libraries of this build.\n${lines}")
+       CONTENT "${header}: the deliverable libraries.\n${columns}\n${lines}")
+  get_property(lines GLOBAL PROPERTY CRYPTHASH_TEST_LIBRARY_LIST)
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/generated/crypthash_test_libraries.inc
+       CONTENT "${header}: the libraries built for the tests only.\n${columns}\n${lines}")
+  get_property(lines GLOBAL PROPERTY CRYPTHASH_PROGRAM_LIST)
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/generated/crypthash_programs.inc
+       CONTENT "${header}: the speed-test programs.\n// CRYPTHASH_PROGRAM(name, instance, level)\n${lines}")
 endfunction()
 
 # crypthash_program(<name> <instance> ISA <level> SOURCES <source>...)
 # Builds the program build/bin/<name> from <source>... with the instance's constants and the
-# level's flags; it needs libc only. The program and its level are listed in
-# generated/crypthash_programs.txt ("<name> <level>" per line) for the scripts that run them on the processors that can.
+# level's flags; it needs libc only. It is listed in generated/crypthash_programs.inc
+# (crypthash_write_lists).
 function(crypthash_program name instance)
   cmake_parse_arguments(PARSE_ARGV 2 arg "" "ISA" "SOURCES")
   if(NOT DEFINED CRYPTHASH_ISA_${arg_ISA})
@@ -136,9 +292,8 @@ function(crypthash_program name instance)
   target_link_options(${name} PRIVATE -Wl,--as-needed -Wl,-z,noexecstack)
   install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   set_property(GLOBAL APPEND PROPERTY CRYPTHASH_PROGRAMS ${name})
-  set_property(GLOBAL APPEND_STRING PROPERTY CRYPTHASH_PROGRAM_LIST "${name} ${arg_ISA}\n")
-  get_property(lines GLOBAL PROPERTY CRYPTHASH_PROGRAM_LIST)
-  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/generated/crypthash_programs.txt CONTENT "${lines}")
+  set_property(GLOBAL APPEND_STRING PROPERTY CRYPTHASH_PROGRAM_LIST
+               "CRYPTHASH_PROGRAM(${name}, ${instance}, ${arg_ISA})\n")
 endfunction()
 
 # crypthash_program_objects(<target> <program> [COMPILE_DEFINITIONS <definition>...])

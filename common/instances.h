@@ -1,4 +1,4 @@
-// The six instances of the family as data. A library picks one with the compile definition
+// The instances of the family as data. A library picks one with the compile definition
 // CRYPTHASH_INSTANCE=<name>; nothing else in the code types a rate or a digest length.
 #pragma once
 

@@ -11,7 +11,7 @@
 namespace crypthash::test {
 namespace {
 
-std::set<std::string> words(const char *text) {
+std::set<std::string> words(const std::string &text) {
   std::istringstream in(text);
   std::set<std::string> out;
   for (std::string w; in >> w;) out.insert(w);
@@ -135,7 +135,7 @@ TEST_P(SelfContainedElf, NothingImportedNothingCalled) {
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(SelfContainedElf);
 INSTANTIATE_TEST_SUITE_P(Libraries, SelfContainedElf,
                          ::testing::ValuesIn(library_params([](const LibrarySpec &s) {
-                           return *s.needed == '\0';
+                           return s.self_contained;
                          })),
                          library_param_name);
 

@@ -2,8 +2,8 @@
 // states at odd addresses with nothing around the state touched, and the shape of the code, read
 // from its disassembly: one straight-line block with no branch and no stack frame, no memory
 // touched but the 256 state bytes and the read-only constant tables, the constants used as
-// memory operands, and at most eleven vector registers. A compiler change that spills, loops or
-// sets up a frame fails here.
+// memory operands; and, for GCC's output under the options in CMakeLists.txt, at most eleven
+// vector registers. A compiler change that spills, loops or sets up a frame fails here.
 #include <ctype.h>
 #include <stdio.h>
 #include <string.h>
@@ -13,6 +13,10 @@
 #include <sstream>
 
 #include "harness.h"
+
+#ifndef CRYPTHASH_COMPILER_ID
+#error "CRYPTHASH_COMPILER_ID must name the compiler that built the libraries"
+#endif
 
 namespace crypthash::test {
 namespace {
@@ -90,23 +94,27 @@ TEST_P(FixedPermutation, RandomStatesMatchTheReference) {
 
 CRYPTHASH_LIBRARY_SUITE(FixedPermutation, exports_fixed_permutation);
 
-class PermutationShape : public ::testing::TestWithParam<const LibrarySpec *> {};
+// The shape is that of uninstrumented code: a sanitizer build skips it.
+class PermutationShape : public ::testing::TestWithParam<const LibrarySpec *> {
+ protected:
+  bool skip_instrumented() const { return instrumented(library_path(*GetParam())); }
+  std::vector<Instruction> code() const {
+    const LibrarySpec &spec = *GetParam();
+    return disassemble(library_path(spec), exports(spec, "orvo_perm") ? "orvo_perm" : "orvo_perm20");
+  }
+};
 
 TEST_P(PermutationShape, StraightLineInRegisters) {
   const LibrarySpec &spec = *GetParam();
-  const std::string path = library_path(spec);
-  if (instrumented(path)) GTEST_SKIP() << spec.name << " is built with sanitizer instrumentation";
-  const std::string symbol = exports(spec, "orvo_perm") ? "orvo_perm" : "orvo_perm20";
-  const std::vector<Instruction> code = disassemble(path, symbol);
-  ASSERT_FALSE(code.empty()) << "objdump found no " << symbol << " in " << path;
+  if (skip_instrumented()) GTEST_SKIP() << spec.name << " is built with sanitizer instrumentation";
+  const std::vector<Instruction> code = this->code();
+  ASSERT_FALSE(code.empty()) << "objdump found no permutation in " << library_path(spec);
   EXPECT_GT(code.size(), 20u * 40) << "too short for twenty rounds written out";
   ASSERT_EQ(code.back().mnemonic, "ret") << code.back().text;
 
   static const std::regex stack_re(R"(%[re]?(sp|bp)\b|%[sb]pl\b)");
-  static const std::regex vector_re(R"(%[xyz]mm(\d+))");
   // The state: 32-byte accesses at offsets 0 to 224 from the pointer argument.
   static const std::regex state_re(R"(^(0x([0-9a-f]+))?\(%rdi\)$)");
-  std::set<std::string> vector_registers;
   int state_loads = 0, state_stores = 0;
   for (size_t i = 0; i < code.size(); ++i) {
     const Instruction &in = code[i];
@@ -120,9 +128,6 @@ TEST_P(PermutationShape, StraightLineInRegisters) {
     for (size_t k = 0; k < in.operands.size(); ++k) {
       const std::string &op = in.operands[k];
       EXPECT_FALSE(std::regex_search(op, stack_re)) << "stack pointer or frame: " << in.text;
-      for (std::sregex_iterator r(op.begin(), op.end(), vector_re), end; r != end; ++r) {
-        vector_registers.insert((*r)[1]);
-      }
       if (!is_memory(op)) continue;
       std::smatch s;
       if (op.find("(%rip)") != std::string::npos) {
@@ -142,9 +147,32 @@ TEST_P(PermutationShape, StraightLineInRegisters) {
           << "shift counts not taken from the table: " << in.text;
     }
   }
-  EXPECT_LE(vector_registers.size(), 11u) << "vector registers in use";
   EXPECT_EQ(state_loads, 8) << "32-byte loads of the state";
   EXPECT_EQ(state_stores, 8) << "32-byte stores of the state";
+}
+
+// Eight state vectors and three scratch ones: the register budget that GCC keeps to under the
+// vector options in CMakeLists.txt (ymm11 to ymm15 reserved, statements in source order).
+// Another compiler allocates its own way, so the count holds for GCC's output only.
+TEST_P(PermutationShape, ElevenVectorRegistersUnderGcc) {
+  const LibrarySpec &spec = *GetParam();
+  if (std::string(CRYPTHASH_COMPILER_ID) != "GNU") {
+    GTEST_SKIP() << "the eleven-register count describes GCC's output; these libraries are built by "
+                 << CRYPTHASH_COMPILER_ID;
+  }
+  if (skip_instrumented()) GTEST_SKIP() << spec.name << " is built with sanitizer instrumentation";
+  const std::vector<Instruction> code = this->code();
+  ASSERT_FALSE(code.empty()) << "objdump found no permutation in " << library_path(spec);
+  static const std::regex vector_re(R"(%[xyz]mm(\d+))");
+  std::set<std::string> vector_registers;
+  for (const Instruction &in : code) {
+    for (const std::string &op : in.operands) {
+      for (std::sregex_iterator r(op.begin(), op.end(), vector_re), end; r != end; ++r) {
+        vector_registers.insert((*r)[1]);
+      }
+    }
+  }
+  EXPECT_LE(vector_registers.size(), 11u) << "vector registers in use";
 }
 
 CRYPTHASH_LIBRARY_SUITE(PermutationShape, exports_fixed_permutation);

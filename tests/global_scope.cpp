@@ -54,16 +54,16 @@ class GlobalScope : public ::testing::TestWithParam<const LibrarySpec *> {};
 
 TEST_P(GlobalScope, EachPartnerOpenedAfterGivesOwnDigests) {
   const LibrarySpec &first = *GetParam();
-  if (!cpu_supports(first.isa)) {
-    GTEST_SKIP() << first.name << " needs " << isa_name(first.isa) << ", which this processor lacks";
+  if (!cpu_supports(first.level)) {
+    GTEST_SKIP() << first.name << " needs " << level_title(first.level) << ", which this processor lacks";
   }
   std::vector<const LibrarySpec *> partners;
   for (const LibrarySpec &spec : all_libraries()) {
     if (&spec == &first) continue;
-    if (cpu_supports(spec.isa)) {
+    if (cpu_supports(spec.level)) {
       partners.push_back(&spec);
     } else {
-      printf("partner %s skipped: needs %s, which this processor lacks\n", spec.name, isa_name(spec.isa));
+      printf("partner %s skipped: needs %s, which this processor lacks\n", spec.name, level_title(spec.level));
     }
   }
   std::vector<const LibrarySpec *> everyone = partners;

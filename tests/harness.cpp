@@ -11,7 +11,6 @@
 #include <map>
 #include <mutex>
 #include <random>
-#include <sstream>
 
 #if __has_include(<valgrind/valgrind.h>)
 #include <valgrind/valgrind.h>
@@ -45,35 +44,7 @@ std::string library_path(const LibrarySpec &spec) {
 }
 
 bool exports(const LibrarySpec &spec, const char *symbol) {
-  std::istringstream words(spec.exports);
-  std::string word;
-  while (words >> word) {
-    if (word == symbol) return true;
-  }
-  return false;
-}
-
-bool cpu_supports(Isa isa) {
-  __builtin_cpu_init();
-  switch (isa) {
-    case Isa::sse2: return __builtin_cpu_supports("sse2");
-    case Isa::avx: return __builtin_cpu_supports("avx");
-    case Isa::avx2: return __builtin_cpu_supports("avx2");
-    case Isa::avx512:
-      return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
-             __builtin_cpu_supports("avx2");
-  }
-  return false;
-}
-
-const char *isa_name(Isa isa) {
-  switch (isa) {
-    case Isa::sse2: return "SSE2";
-    case Isa::avx: return "AVX";
-    case Isa::avx2: return "AVX2";
-    case Isa::avx512: return "AVX-512VL";
-  }
-  return "?";
+  return product::words_contain(spec.exports, symbol);
 }
 
 const Library &load(const LibrarySpec &spec) {
@@ -236,11 +207,11 @@ std::string to_hex(const uint8_t *p, size_t n) {
 }
 
 void LibraryTest::SetUp() {
-  if (RUNNING_ON_VALGRIND && spec().isa == Isa::avx512) {
+  if (RUNNING_ON_VALGRIND && spec().level >= Level::avx512) {
     GTEST_SKIP() << spec().name << " is built for AVX-512VL, which valgrind cannot execute";
   }
-  if (!cpu_supports(spec().isa)) {
-    GTEST_SKIP() << spec().name << " needs " << isa_name(spec().isa)
+  if (!cpu_supports(spec().level)) {
+    GTEST_SKIP() << spec().name << " needs " << level_title(spec().level)
                  << ", which this processor lacks";
   }
   ASSERT_NE(lib().hash, nullptr);

@@ -12,34 +12,31 @@
 
 #include <gtest/gtest.h>
 
+#include "../common/cpu_level.h"
 #include "../common/instances.h"
+#include "../common/product_table.h"
 
 namespace crypthash::test {
 
 using Bytes = std::vector<uint8_t>;
 
-enum class Isa { sse2, avx, avx2, avx512 };
+using cpu::Level;
+using product::Accepts;
 
-// Which hashbitlen values CryptHash accepts.
-enum class Accepts {
-  digest_bytes,     // every value whose hashbitlen / 8 is the digest length in bytes
-  exact_bits,       // exactly 8 x digest bytes
-  any_length,       // extendable output: everything; zero or less writes nothing, result 0
-  positive_length,  // extendable output: 1 and above; zero or less gives result 1
-};
-
-// One line of the table per library; every suite runs over the table.
+// One line of the table per library; every suite runs over the table. It is the generated list
+// of libraries (common/product_table.h), with the ELF facts its contract implies.
 struct LibrarySpec {
   const char *name;  // target name: the file is lib<name>.so
   const Instance *instance;
   const char *form;  // ref, opt, fast, vec, unrolled, ...
-  Isa isa;
+  Level level;
   Accepts accepts;
   bool prints_refusal;  // prints "Invalid rate or hash length" when it refuses a length
-  const char *exports;  // the exact set of exported symbols, space-separated
-  const char *needed;   // the exact set of NEEDED entries, space-separated
-  const char *imports;  // the undefined (non-weak) symbols it may reference, space-separated
   bool heap_copy;       // copies the message into a padded heap block
+  bool self_contained;  // no runtime library at all
+  const char *exports;  // the exact set of exported symbols, space-separated
+  std::string needed;   // the exact set of NEEDED entries, space-separated
+  std::string imports;  // the undefined (non-weak) symbols it may reference, space-separated
 };
 
 const std::vector<LibrarySpec> &all_libraries();
@@ -47,8 +44,9 @@ const LibrarySpec &reference_of(const Instance &instance);
 std::string library_path(const LibrarySpec &spec);
 bool exports(const LibrarySpec &spec, const char *symbol);
 
-bool cpu_supports(Isa isa);
-const char *isa_name(Isa isa);
+// Whether this machine runs code built for the level (the shared CPUID and XGETBV check).
+inline bool cpu_supports(Level level) { return cpu::runs_here(level); }
+using cpu::level_title;
 
 using CryptHashFn = int (*)(int, const unsigned char *, uint64_t, unsigned char *);
 using DriverFn = int (*)(int, int, const unsigned char *, uint64_t, int, unsigned char *);

@@ -109,8 +109,8 @@ TEST_P(HugeMessage, EveryLibraryAgrees) {
   std::vector<const Library *> libs;
   for (const LibrarySpec &spec : all_libraries()) {
     if (spec.instance != &instance) continue;
-    if (!cpu_supports(spec.isa)) {
-      printf("  %-34s skipped: this processor lacks %s\n", spec.name, isa_name(spec.isa));
+    if (!cpu_supports(spec.level)) {
+      printf("  %-34s skipped: this processor lacks %s\n", spec.name, level_title(spec.level));
     } else if (spec.heap_copy && copies_left == 0) {
       printf("  %-34s skipped: its padded copy needs %.1f GiB more memory\n", spec.name, copy / double(1ull << 30));
     } else {

@@ -126,8 +126,14 @@ TEST_P(ExtendableDriver, Rates) {
       }
     }
   }
-  // A library of the other rate gives the same output through its driver.
-  const Instance &other = &instance() == &instance::xof128 ? instance::xof160 : instance::xof128;
+  // The reference of another extendable instance, of another rate, gives the same output as
+  // this driver at that rate.
+  const Instance *other_instance = nullptr;
+  for (const Instance *candidate : instance::all) {
+    if (!candidate->fixed_output() && candidate->rate != instance().rate) other_instance = candidate;
+  }
+  ASSERT_NE(other_instance, nullptr) << "no extendable instance of another rate";
+  const Instance &other = *other_instance;
   const Call mine = call_driver(lib(), 0, other.rate, msg.data(), 4000, 3000, 375);
   const Call theirs = call_hash(load(reference_of(other)), 3000, msg.data(), 4000, 375);
   EXPECT_EQ(mine.out, theirs.out);

@@ -1,5 +1,5 @@
 // The register-resident code and the speed test, called directly in a test build of
-// speedtest_fsponge768, and the three speed-test programs run as a user runs them.
+// speedtest_fsponge768, and every speed-test program of the build run as a user runs them.
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
@@ -18,6 +18,11 @@
 
 // Test builds only: the rotation routine on a bank of sixteen lanes given in register order.
 extern "C" void crypthash_test_shiftrows_regs128(unsigned char *regs, uint32_t type);
+
+namespace crypthash::product {
+// Failure messages show a program by its name rather than its address.
+void PrintTo(const Program *program, std::ostream *os) { *os << program->name; }
+}  // namespace crypthash::product
 
 namespace crypthash::test {
 namespace {
@@ -89,14 +94,23 @@ TEST(SpeedTest, RefusedDigestLength) {
   EXPECT_EQ(o.status, 1);
 }
 
-struct Program {
-  const char *name;
-  Isa isa;
-  int hashbitlen;
-  const char *checksum1, *checksum2;
+// The checksums of the two runs (sum of all digest bytes mod 256) by instance: they depend on
+// the digests only, so every program of an instance prints the same.
+struct Checksums {
+  const Instance *instance;
+  const char *run1, *run2;
 };
+constexpr Checksums kChecksums[] = {{&instance::fsponge768, "00", "84"},
+                                    {&instance::fsponge1024, "40", "5a"}};
 
-void PrintTo(const Program &p, std::ostream *os) { *os << p.name; }
+const Checksums *checksums_of(const Instance &instance) {
+  for (const Checksums &c : kChecksums) {
+    if (c.instance == &instance) return &c;
+  }
+  return nullptr;
+}
+
+using Program = const product::Program *;
 
 class SpeedTestProgram : public ::testing::TestWithParam<Program> {};
 
@@ -109,9 +123,11 @@ std::vector<std::string> lines_of(const std::string &text) {
 
 // The whole report: 17 lines in order, the checksums of the instance, exit status 0.
 TEST_P(SpeedTestProgram, PrintsTheReportAndSucceeds) {
-  const Program &p = GetParam();
-  if (!cpu_supports(p.isa)) {
-    GTEST_SKIP() << p.name << " needs " << isa_name(p.isa) << ", which this processor lacks";
+  const product::Program &p = *GetParam();
+  const Checksums *checksums = checksums_of(*p.instance);
+  ASSERT_NE(checksums, nullptr) << "no checksums of " << p.instance->name << " in the test";
+  if (!cpu_supports(p.level)) {
+    GTEST_SKIP() << p.name << " needs " << level_title(p.level) << ", which this processor lacks";
   }
   const std::string path = std::string(CRYPTHASH_PROGRAM_DIR) + "/" + p.name;
   FILE *pipe = popen(("'" + path + "'").c_str(), "r");
@@ -124,15 +140,15 @@ TEST_P(SpeedTestProgram, PrintsTheReportAndSucceeds) {
   ASSERT_TRUE(WIFEXITED(status)) << text;
   EXPECT_EQ(WEXITSTATUS(status), 0);
 
-  const std::string bits = std::to_string(p.hashbitlen);
+  const std::string bits = std::to_string(8 * p.instance->digest);
   const std::string elapsed = R"(Elapsed time   : \d+\.\d{6} s)";
   const std::string speed = R"(Average speed  : \d+\.\d{2} MB/s)";
   const std::vector<std::string> want = {
       R"(==== CryptHash Speed Test ====)", "Digest length  : " + bits + " bits", "",
       "Message length : 1000 bytes", "Repeat         : 1000000", R"(Total data     : 1000\.00 MB)",
-      elapsed, speed, std::string("Checksum       : ") + p.checksum1, "",
+      elapsed, speed, std::string("Checksum       : ") + checksums->run1, "",
       "Message length : 100000000 bytes", "Repeat         : 10", R"(Total data     : 1000\.00 MB)",
-      elapsed, speed, std::string("Checksum       : ") + p.checksum2, ""};
+      elapsed, speed, std::string("Checksum       : ") + checksums->run2, ""};
   ASSERT_EQ(text.back(), '\n') << text;
   const std::vector<std::string> got = lines_of(text);
   ASSERT_EQ(got.size(), want.size()) << text;
@@ -142,12 +158,16 @@ TEST_P(SpeedTestProgram, PrintsTheReportAndSucceeds) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Programs, SpeedTestProgram,
-    ::testing::Values(Program{"speedtest_fsponge768", Isa::sse2, 768, "00", "84"},
-                      Program{"speedtest_fsponge1024_avx2", Isa::avx2, 1024, "40", "5a"},
-                      Program{"speedtest_fsponge1024_avx512", Isa::avx512, 1024, "40", "5a"}),
-    [](const ::testing::TestParamInfo<Program> &info) { return std::string(info.param.name); });
+std::vector<Program> programs() {
+  std::vector<Program> list;
+  for (const product::Program &p : product::programs) list.push_back(&p);
+  return list;
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, SpeedTestProgram, ::testing::ValuesIn(programs()),
+                         [](const ::testing::TestParamInfo<Program> &info) {
+                           return std::string(info.param->name);
+                         });
 
 }  // namespace
 }  // namespace crypthash::test

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "../common/product_table.h"
+
 #ifndef CRYPTHASH_LIBDIR_FROM_BINDIR
 #error "CRYPTHASH_LIBDIR_FROM_BINDIR must give the installed library directory from the tool's"
 #endif
@@ -18,12 +20,13 @@
 namespace crypthash::tool {
 
 const std::vector<LibraryInfo> &built_libraries() {
-  static const std::vector<LibraryInfo> table = {
-#define CRYPTHASH_LIBRARY(name, instance_name, form, level, exports) \
-  {#name, &instance::instance_name, #form, Level::level},
-#include "crypthash_libraries.inc"
-#undef CRYPTHASH_LIBRARY
-  };
+  static const std::vector<LibraryInfo> table = [] {
+    std::vector<LibraryInfo> libraries;
+    for (const product::Library &e : product::libraries) {
+      libraries.push_back({e.name, e.instance, e.form, e.level});
+    }
+    return libraries;
+  }();
   return table;
 }
 
@@ -34,12 +37,26 @@ const Instance *find_instance(const std::string &name) {
   return nullptr;
 }
 
+namespace {
+
+std::vector<std::string> forms_in_order(bool preferred_only) {
+  std::vector<std::string> forms;
+  for (const product::Library *first : product::forms_by_preference()) {
+    if (first->preference > 0 || !preferred_only) forms.emplace_back(first->form);
+  }
+  return forms;
+}
+
+}  // namespace
+
 const std::vector<std::string> &form_preference() {
-  // Self-contained four-rounds-per-pass code first, then the allocation-free register-resident
-  // builds, the 256-bit vector form, the unrolled reference and the reference itself. The two
-  // extendable-output instances have no fast or opt form, so vec leads there.
-  static const std::vector<std::string> order = {"fast", "opt", "vec", "unrolled", "ref"};
+  static const std::vector<std::string> order = forms_in_order(true);
   return order;
+}
+
+const std::vector<std::string> &built_forms() {
+  static const std::vector<std::string> forms = forms_in_order(false);
+  return forms;
 }
 
 Choice choose_library(const std::vector<LibraryInfo> &libraries, const Instance &instance,

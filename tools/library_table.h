@@ -6,10 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "../common/cpu_level.h"
 #include "../common/instances.h"
-#include "cpu_level.h"
 
 namespace crypthash::tool {
+
+using cpu::can_run;
+using cpu::Level;
+using cpu::level_name;
+using cpu::level_title;
+using cpu::parse_level;
 
 struct LibraryInfo {
   std::string name;  // lib<name>.so
@@ -25,10 +31,13 @@ const std::vector<LibraryInfo> &built_libraries();
 
 const Instance *find_instance(const std::string &name);
 
-// The forms -i accepts, fastest first. The default choice for an instance is the first of these
-// that is built, runnable here and installed; a form missing from this table is only ever used
-// when asked for by name.
+// The forms of the deliverable libraries that have a place in the default choice, in the
+// order of the product table's PREFERENCE (fastest first). The default choice for an instance
+// is the first of these that is built, runnable here and installed; a form without a place is
+// only ever used when asked for by name.
 const std::vector<std::string> &form_preference();
+// Every form of the deliverable libraries: those of form_preference(), then the others.
+const std::vector<std::string> &built_forms();
 
 // What serves a request for `instance` in `form` (empty: the fastest), given the highest level
 // that may run and which libraries are in `directory` (named in the messages). On failure

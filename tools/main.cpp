@@ -14,7 +14,6 @@
 #include <string_view>
 #include <vector>
 
-#include "cpu_level.h"
 #include "digest_lines.h"
 #include "library_table.h"
 #include "loaded_library.h"
@@ -31,37 +30,102 @@ namespace {
 // Digest lengths -l accepts for extendable output: whole bytes, up to the largest int.
 constexpr int kMaxBits = 2147483640;
 constexpr int kDefaultXofBits = 512;
+constexpr const Instance *kDefaultInstance = &instance::fsponge768;
 
-const char kUsage[] =
-    "Usage: crypthash [OPTION]... [FILE]...\n"
-    "Print or check crypthash digests. With no FILE, or when FILE is -, read standard input.\n"
-    "\n"
-    "  -a, --algorithm NAME  sponge384, sponge512, fsponge768 (default), fsponge1024,\n"
-    "                        xof128 or xof160\n"
-    "  -i, --impl FORM       use the FORM library of the instance: fast, opt, vec,\n"
-    "                        unrolled or ref (default: the fastest this processor runs)\n"
-    "  -l, --length BITS     digest length of xof128 and xof160: a positive multiple of 8,\n"
-    "                        at most 2147483640 (default 512); the fixed-output instances\n"
-    "                        accept only their own length\n"
-    "      --tag             print BSD-style lines: NAME-BITS (FILE) = HEX\n"
-    "  -c, --check           read digest lines from the FILEs and verify them\n"
-    "      --quiet           with --check: print no line for a file that verifies\n"
-    "      --status          with --check: print no lines and no summary; the exit\n"
-    "                        status tells\n"
-    "      --list            list the libraries, their form and processor level, whether\n"
-    "                        this machine can run them and whether they are present\n"
-    "      --selftest        test every library this machine can run\n"
-    "      --max-level LEVEL use no library built above LEVEL (sse2, avx, avx2, avx512)\n"
-    "  -h, --help            print this help\n"
-    "      --version         print the version\n"
-    "\n"
-    "The exit status is 0 on success and 1 if any file could not be read or hashed, any\n"
-    "digest did not verify, any checked line was malformed, or the command line was wrong.\n";
+// Names joined as in prose: "a, b or c" (`last` "or") or "a, b, c" (`last` ",").
+std::string joined(const std::vector<std::string> &names, const char *last) {
+  std::string text;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) {
+      text += i + 1 < names.size() || strcmp(last, ",") == 0 ? ", " : std::string(" ") + last + " ";
+    }
+    text += names[i];
+  }
+  return text;
+}
+
+std::vector<std::string> instance_names(bool extendable_only = false) {
+  std::vector<std::string> names;
+  for (const Instance *instance : instance::all) {
+    if (!extendable_only || !instance->fixed_output()) names.emplace_back(instance->name);
+  }
+  return names;
+}
+
+std::vector<std::string> level_names() {
+  std::vector<std::string> names;
+  for (Level level : cpu::kLevels) names.emplace_back(level_name(level));
+  return names;
+}
+
+// One option of the help: the option in the first 24 columns, its text wrapped at 86.
+std::string help_entry(const std::string &option, const std::string &text) {
+  constexpr size_t kIndent = 24, kWidth = 86;
+  std::string out = option + std::string(option.size() < kIndent ? kIndent - option.size() : 1, ' ');
+  size_t column = out.size();
+  size_t start = 0;
+  bool first = true;
+  while (start < text.size()) {
+    size_t space = text.find(' ', start);
+    if (space == std::string::npos) space = text.size();
+    const std::string word = text.substr(start, space - start);
+    start = space + 1;
+    if (!first && column + 1 + word.size() > kWidth) {
+      out += "\n" + std::string(kIndent, ' ');
+      column = kIndent;
+    } else if (!first) {
+      out += ' ';
+      ++column;
+    }
+    out += word;
+    column += word.size();
+    first = false;
+  }
+  return out + "\n";
+}
+
+// The help text: the instances, forms and levels are those of this build.
+std::string usage_text(const Instance &default_instance) {
+  std::vector<std::string> instances = instance_names();
+  for (std::string &name : instances) {
+    if (name == default_instance.name) name += " (default)";
+  }
+  std::string text =
+      "Usage: crypthash [OPTION]... [FILE]...\n"
+      "Print or check crypthash digests. With no FILE, or when FILE is -, read standard input.\n"
+      "\n";
+  text += help_entry("  -a, --algorithm NAME", joined(instances, "or"));
+  text += help_entry("  -i, --impl FORM", "use the FORM library of the instance: " +
+                                              joined(built_forms(), "or") +
+                                              " (default: the fastest this processor runs)");
+  text += help_entry("  -l, --length BITS",
+                     "digest length of " + joined(instance_names(true), "and") +
+                         ": a positive multiple of 8, at most " + std::to_string(kMaxBits) +
+                         " (default " + std::to_string(kDefaultXofBits) +
+                         "); the fixed-output instances accept only their own length");
+  text += help_entry("      --tag", "print BSD-style lines: NAME-BITS (FILE) = HEX");
+  text += help_entry("  -c, --check", "read digest lines from the FILEs and verify them");
+  text += help_entry("      --quiet", "with --check: print no line for a file that verifies");
+  text += help_entry("      --status",
+                     "with --check: print no lines and no summary; the exit status tells");
+  text += help_entry("      --list",
+                     "list the libraries, their form and processor level, whether this machine "
+                     "can run them and whether they are present");
+  text += help_entry("      --selftest", "test every library this machine can run");
+  text += help_entry("      --max-level LEVEL",
+                     "use no library built above LEVEL (" + joined(level_names(), ",") + ")");
+  text += help_entry("  -h, --help", "print this help");
+  text += help_entry("      --version", "print the version");
+  return text +
+         "\n"
+         "The exit status is 0 on success and 1 if any file could not be read or hashed, any\n"
+         "digest did not verify, any checked line was malformed, or the command line was wrong.\n";
+}
 
 enum LongOnly { kTag = 256, kQuiet, kStatus, kList, kSelftest, kMaxLevel, kVersion };
 
 struct Options {
-  const Instance *instance = &instance::fsponge768;
+  const Instance *instance = kDefaultInstance;
   bool algorithm_given = false;
   std::string form;  // empty: the fastest
   int bits = 0;      // 0: the instance's default
@@ -114,22 +178,9 @@ std::optional<int> parse_bits(const char *text) {
   return static_cast<int>(value);
 }
 
-std::string instance_names() {
-  std::string names;
-  for (const Instance *instance : instance::all) {
-    names += (names.empty() ? "" : ", ") + std::string(instance->name);
-  }
-  return names;
-}
-
 bool known_form(const std::string &form) {
-  for (const std::string &f : form_preference()) {
-    if (f == form) return true;
-  }
-  for (const LibraryInfo &library : built_libraries()) {
-    if (library.form == form) return true;
-  }
-  return false;
+  const std::vector<std::string> &forms = built_forms();
+  return std::find(forms.begin(), forms.end(), form) != forms.end();
 }
 
 bool parse_options(int argc, char **argv, Options &opts, Console &console) {
@@ -157,14 +208,14 @@ bool parse_options(int argc, char **argv, Options &opts, Console &console) {
         opts.algorithm_given = true;
         if (opts.instance == nullptr) {
           return usage_error(console, std::string("unknown algorithm '") + optarg +
-                                          "' (choose from " + instance_names() + ")");
+                                          "' (choose from " + joined(instance_names(), ",") + ")");
         }
         break;
       case 'i':
         opts.form = optarg;
         if (!known_form(opts.form)) {
           return usage_error(console, "unknown implementation '" + opts.form +
-                                          "' (choose from fast, opt, vec, unrolled, ref)");
+                                          "' (choose from " + joined(built_forms(), ",") + ")");
         }
         break;
       case 'l': {
@@ -188,7 +239,7 @@ bool parse_options(int argc, char **argv, Options &opts, Console &console) {
         opts.max_level = parse_level(optarg);
         if (!opts.max_level) {
           return usage_error(console, std::string("unknown processor level '") + optarg +
-                                          "' (choose from sse2, avx, avx2, avx512)");
+                                          "' (choose from " + joined(level_names(), ",") + ")");
         }
         break;
       case 'h': opts.help = true; break;
@@ -223,7 +274,8 @@ bool parse_options(int argc, char **argv, Options &opts, Console &console) {
   if (opts.length_given && instance.fixed_output() && opts.bits != 8 * instance.digest) {
     return usage_error(console, std::string(instance.name) + " has a fixed " +
                                     std::to_string(8 * instance.digest) +
-                                    "-bit digest; -l sets the length of xof128 and xof160");
+                                    "-bit digest; -l sets the length of " +
+                                    joined(instance_names(true), "and"));
   }
   if (!opts.length_given) opts.bits = instance.fixed_output() ? 8 * instance.digest : kDefaultXofBits;
   if (opts.files.empty() && !opts.list && !opts.selftest) opts.files.emplace_back("-");
@@ -242,7 +294,7 @@ struct Machine {
 
 Machine probe_machine(const Options &opts) {
   Machine m;
-  m.processor = highest_level(probe_cpu());
+  m.processor = cpu::machine_level();
   m.highest = m.processor;
   m.reason = "this processor lacks";
   if (opts.max_level && m.highest && *opts.max_level < *m.highest) {
@@ -511,7 +563,7 @@ int run(int argc, char **argv) {
   if (!parse_options(argc, argv, opts, console)) return 1;
   int status = 0;
   if (opts.help) {
-    console.out(kUsage);
+    console.out(usage_text(*kDefaultInstance));
   } else if (opts.version) {
     console.out("crypthash " CRYPTHASH_VERSION "\n");
   } else {

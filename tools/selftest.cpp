@@ -5,6 +5,7 @@
 #include <map>
 #include <random>
 
+#include "../common/known_answers.h"
 #include "digest_lines.h"
 #include "loaded_library.h"
 
@@ -13,76 +14,13 @@ namespace crypthash::tool {
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-using namespace crypthash::instance;
+using known_answers::Message;
 
-enum class Msg { empty, abc, counter, zeros, ones };
-
-// The message of a case: "abc", byte i = i mod 256, all zero, or all 0xFF; always
-// ceil(databitlen / 8) bytes.
-Bytes message(Msg kind, uint64_t databitlen) {
-  const size_t n = static_cast<size_t>((databitlen + 7) / 8);
-  Bytes m(n, kind == Msg::ones ? 0xFF : 0);
-  if (kind == Msg::abc) m = {0x61, 0x62, 0x63};
-  if (kind == Msg::counter) {
-    for (size_t i = 0; i < n; ++i) m[i] = static_cast<unsigned char>(i);
-  }
+Bytes message(Message kind, uint64_t databitlen) {
+  Bytes m(static_cast<size_t>((databitlen + 7) / 8));
+  for (size_t i = 0; i < m.size(); ++i) m[i] = known_answers::message_byte(kind, i);
   return m;
 }
-
-// `hex` is expected at byte `at` of the output, counted from the end when negative.
-// hashbitlen 0 means the instance's digest length.
-struct KnownAnswer {
-  const Instance *instance;
-  Msg msg;
-  uint64_t databitlen;
-  int hashbitlen;
-  long at;
-  const char *hex;
-};
-
-const KnownAnswer kKnownAnswers[] = {
-    {&sponge384, Msg::empty, 0, 0, 0, "382f6b93d7b36ed0075676be195be0aaa3c4faba236b9887d15f06930e526b2f9d9320b879ca961c661ab00662c881fe"},
-    {&sponge384, Msg::abc, 24, 0, 0, "f3aa50e4542947c662f18092b6b4079e489192491a8f13b49ebd108352e49d1da81e938795a675a409083fce63f2eb1f"},
-    {&sponge384, Msg::counter, 1597, 0, 0, "bee25328ee38beb63ef6781ecc98f967f29acba309b659ac109e99424cceca949851ba9d6f66129f2971a68185d1c398"},
-    {&sponge384, Msg::counter, 1600, 0, 0, "b77b777b94ce8efb75a82e748d6aad20"},
-    {&sponge384, Msg::ones, 1, 0, 0, "ea5d16acff4598997d3a7182c4ab395f"},
-
-    {&sponge512, Msg::empty, 0, 0, 0, "382f6b93d7b36ed0075676be195be0aaa3c4faba236b9887d15f06930e526b2f9d9320b879ca961c661ab00662c881fe25d6b5b0cdc1546f312d94c4582299c1"},
-    {&sponge512, Msg::abc, 24, 0, 0, "f3aa50e4542947c662f18092b6b4079e489192491a8f13b49ebd108352e49d1da81e938795a675a409083fce63f2eb1f69444aab68ec23d14f909ef4ce1b9b63"},
-    {&sponge512, Msg::counter, 1597, 0, 0, "c26a10939999e046f30f19c49349ece35957590f2d8f7f20788cb830cafc0072db2990e42cec4f9d5fdf14521e5b7a030503da199014d3fc372c62748b9d6ee9"},
-    {&sponge512, Msg::counter, 1600, 0, 0, "af3d22e7a3f4c69dd7c89f31013bcf29"},
-    {&sponge512, Msg::ones, 1, 0, 0, "ea5d16acff4598997d3a7182c4ab395f"},
-
-    {&fsponge768, Msg::empty, 0, 0, 0, "81d680f5a57317f65ea5e9f9048a4e8087c43d240be928a4f9bc823793b02f4875407241a5fb0ac7b87780f5d691fcb5350233d28737df24da9e3284f6e7a725a396392453b226fc7350da90fc4fac93b180f835c4f68b7e362224f65a213279"},
-    {&fsponge768, Msg::abc, 24, 0, 0, "c9439906eed996930e373ae2f347ef1dd7d7aa47b58c5489eec79db6153f2902b1a8531fc095e25b9faa6f181079f88dcce01064eda1de4fb47ccf0edd4d9debe5121ea8777c84b02a4bd45a72dc094742056c55212af26af5f4037ace0f728c"},
-    {&fsponge768, Msg::counter, 1597, 0, 0, "127eb26c5d933b9d8110d72017c32f7d3bcee8e2ea0c033be175c47d1a482ad70f0cadf755d9e909cf9679cac13691cda12932f82be93d898e752431e86e25ef84b69bfc25390ea2410e0c308168c89f43ae50b66556ce034f09eae1516217a0"},
-    {&fsponge768, Msg::counter, 1600, 0, 0, "6b0db1cec49c0675358968834d1b8403"},
-    {&fsponge768, Msg::ones, 1, 0, 0, "7568236490dcaf65ad4324db507d0355"},
-    {&fsponge768, Msg::zeros, 1216, 0, 0, "119f8f61085c5c23920b5164b4d52c80"},
-
-    {&fsponge1024, Msg::empty, 0, 0, 0, "31289a38e3b00641eb338f3230d5d23b6bf28f10417369c2b4de5614e5aba88bb3f20d4a49861d246fdf2d593a9ef363c29661fffaa0f4d38a61e04fc190ca85ae4cdc7630fa4a912f3261fb2e3e0b394984bf81f0bbc0eeea95bc1c32e30a09a6244face2cac860f4bdcc08bb180947ec5834f5eff3ca0d58739f6b47c70d40"},
-    {&fsponge1024, Msg::abc, 24, 0, 0, "babba4881f04c576bfaee889a42f95881d32a4bd14b75945da02711ca67589e973acc44871685306cc86427dc620590b2b09c2786f9b32c9ff3bf733f7f2ffcf85fe25ec699653503bf5cc28672083831311c2be239e80b0e410c223f0e3b660d1f4cd382a397f54573d385dfa11b6a0e58beb660b6cc48b2c0db50743731986"},
-    {&fsponge1024, Msg::counter, 1597, 0, 0, "7d6d256f2a25cf31f18ec5e6cbfe835cdd3bb1b3f3c616194b74a5e7a89c3af64413f380b8ad456da1515fc7c65cfaf6f292358358fa432234c86b2eeef83ab3621bd37500b506ee5778a7ff64030a52e14d087abc2adc130562feed91db7512e762b078faa3fc0ea9d5ad4e120e61e5af7962d6584eebfaf8fca5b4fd4079da"},
-    {&fsponge1024, Msg::counter, 1600, 0, 0, "b44fd21ce28efba3fadbb356cf8a7517"},
-    {&fsponge1024, Msg::ones, 1, 0, 0, "a0c41c7dfae31354f75a09e69e55ece6"},
-    {&fsponge1024, Msg::zeros, 960, 0, 0, "3d957ec4f77140d7e6418632ba47a4ab"},
-
-    {&xof128, Msg::abc, 24, 1, 0, "80"},
-    {&xof128, Msg::abc, 24, 9, 0, "f380"},
-    {&xof128, Msg::abc, 24, 256, 0, "f3aa50e4542947c662f18092b6b4079e489192491a8f13b49ebd108352e49d1d"},
-    {&xof128, Msg::empty, 0, 256, 0, "382f6b93d7b36ed0075676be195be0aaa3c4faba236b9887d15f06930e526b2f"},
-    {&xof128, Msg::abc, 24, 1028, -17, "651a8294525c1fcb4d140e8b877af0c7c0"},
-    {&xof128, Msg::abc, 24, 3072, 256, "1f0c276bbf73ffeaf794abd9aaa26803"},
-    {&xof128, Msg::counter, 1600, 256, 0, "af3d22e7a3f4c69dd7c89f31013bcf29"},
-
-    {&xof160, Msg::abc, 24, 1, 0, "80"},
-    {&xof160, Msg::abc, 24, 9, 0, "f380"},
-    {&xof160, Msg::abc, 24, 256, 0, "f3aa50e4542947c662f18092b6b4079e489192491a8f13b49ebd108352e49d1d"},
-    {&xof160, Msg::empty, 0, 256, 0, "382f6b93d7b36ed0075676be195be0aaa3c4faba236b9887d15f06930e526b2f"},
-    {&xof160, Msg::abc, 24, 1284, -17, "757d5c2c9f6ec5dbd9825fcb0054ec11c0"},
-    {&xof160, Msg::abc, 24, 3840, 320, "1f0c276bbf73ffeaf794abd9aaa26803"},
-    {&xof160, Msg::counter, 1600, 256, 0, "b77b777b94ce8efb75a82e748d6aad20"},
-};
 
 constexpr int kRandomMessages = 32;
 constexpr size_t kGuard = 16;
@@ -121,11 +59,11 @@ std::string describe(uint64_t databitlen, int hashbitlen) {
 // Runs the known answers of the library's instance; returns how many, or sets `failure`.
 int known_answers(const LibraryInfo &info, CryptHashFn hash, std::string &failure) {
   int count = 0;
-  for (const KnownAnswer &k : kKnownAnswers) {
+  for (const known_answers::Digest &k : known_answers::kDigests) {
     if (k.instance != info.instance) continue;
     ++count;
-    const int hashbitlen = k.hashbitlen ? k.hashbitlen : 8 * info.instance->digest;
-    const Bytes msg = message(k.msg, k.databitlen);
+    const int hashbitlen = k.hashbitlen;
+    const Bytes msg = message(k.message, k.databitlen);
     const size_t n = output_bytes(*info.instance, hashbitlen);
     const Call c = call(hash, hashbitlen, msg.data(), k.databitlen, n);
     const size_t want = strlen(k.hex) / 2;

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "cpu_level.h"
 #include "library_table.h"
 
 namespace crypthash::tool {

@@ -4,11 +4,13 @@
 #include <string.h>
 
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "../../common/instances.h"
+#include "../../common/product_table.h"
 #include "results.h"
 
 namespace crypthash::matrix {
@@ -30,13 +32,18 @@ std::string gp_string(const std::string &s) {
   return q + "\"";
 }
 
-// A colour per form, so a form looks the same in every panel.
+// A colour per form, so a form looks the same in every panel: by the form's place in the
+// product table's order of preference (the forms without one after them), the speed-test
+// programs in a colour of their own.
 std::string form_colour(const std::string &form) {
-  static const std::map<std::string, std::string> colours = {
-      {"ref", "#7f7f7f"},  {"unrolled", "#8c564b"}, {"opt", "#1f77b4"},
-      {"fast", "#d62728"}, {"vec", "#2ca02c"},      {"speedtest", "#9467bd"}};
-  auto it = colours.find(form);
-  return it != colours.end() ? it->second : "#ff7f0e";
+  static const char *const palette[] = {"#d62728", "#1f77b4", "#2ca02c", "#8c564b", "#7f7f7f",
+                                        "#ff7f0e", "#17becf", "#bcbd22"};
+  if (form == "speedtest") return "#9467bd";
+  const std::vector<const product::Library *> forms = product::forms_by_preference();
+  for (size_t i = 0; i < forms.size(); ++i) {
+    if (form == forms[i]->form) return palette[i % std::size(palette)];
+  }
+  return "#444444";
 }
 
 std::string peer_colour(const std::string &peer) {
@@ -94,11 +101,14 @@ bool write_chart(const Results &results, const std::string &base, std::string *m
      << "set datafile commentschars '#'\n";
   const std::string title = "crypthash: throughput by message length (" + results.cpu + ", " +
                             results.date + " UTC, " + results.mode + " mode)";
-  for (const char *terminal : {"svg size 1500,1500 dynamic noenhanced font 'Sans,11' background '#ffffff'",
-                               "pngcairo size 1500,1500 noenhanced font 'Sans,10'"}) {
-    const bool svg = strncmp(terminal, "svg", 3) == 0;
+  // Two panels a row, one per instance.
+  const size_t rows = (std::size(instance::all) + 1) / 2;
+  const std::string size = "size 1500," + std::to_string(500 * rows);
+  for (const std::string &terminal : {"svg " + size + " dynamic noenhanced font 'Sans,11' background '#ffffff'",
+                                     "pngcairo " + size + " noenhanced font 'Sans,10'"}) {
+    const bool svg = terminal.compare(0, 3, "svg") == 0;
     gp << "\nset terminal " << terminal << "\nset output " << gp_string(base + (svg ? ".svg" : ".png"))
-       << "\nset multiplot layout 3,2 title " << gp_string(title) << " font ',12'\n";
+       << "\nset multiplot layout " << rows << ",2 title " << gp_string(title) << " font ',12'\n";
     for (const Instance *inst : instance::all) {
       std::vector<std::string> plots;
       for (size_t i = 0; i < series.size(); ++i) {

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Reports on a CSV of made-up figures and checks each goal's verdict: met at exactly the factor,
-# missed just past it, the bound goals in TSC ticks per byte, goals waiting for absent subjects.
+# missed just past it, judged at a shorter message when 100 MB was not measured, and goals
+# waiting for absent subjects.
 # usage: check_goals.sh PROGRAM FIXTURE.csv
 set -eu
 program=$1 fixture=$2
@@ -21,22 +22,27 @@ refuse() {
   fi
 }
 
-expect '[ met ] #4 libsponge384_vec at 1.4 x SHA-512 or more: 1.40 x (500.0 against 357.1 MB/s, at 100 MB)'
-expect '[missed] #4 libsponge384_vec at 2.2 x SHAKE256 or more: 2.10 x'
-expect '[ met ] #3 speedtest_fsponge768 at 0.55 x SHA-512 or more: 0.93 x'
-expect '[missed] #5 libsponge384_opt within 1.3 x the 128-bit AVX bound (3.89 TSC ticks/B): 5.50 TSC ticks/B = 1.41 x the bound'
-expect '[ met ] #5 libfsponge768_opt within 1.3 x the 128-bit AVX bound (4.91 TSC ticks/B): 6.00 TSC ticks/B = 1.22 x the bound'
-expect '[missed] #5 libfsponge768_opt at 1.2 x speedtest_fsponge768 or more (its speed-test driver): 1.15 x'
-expect '[ met ] #5 libxof128_unrolled at 3.0 x libxof128_ref or more: 3.33 x'
-expect '[ met ] #6 libfsponge768_fast within 1.2 x the 128-bit AVX bound (4.91 TSC ticks/B): 5.50 TSC ticks/B = 1.12 x the bound'
-expect '[ met ] #6 libfsponge768_fast at 1.0 x libfsponge768_opt or more: 1.08 x'
-expect '[ met ] #6 libfsponge768_fast at 2.4 x SHA3-512 or more: 3.21 x'
-expect '[missed] #6 libsponge512_fast within 1.2 x the 128-bit AVX bound (4.86 TSC ticks/B): 6.00 TSC ticks/B = 1.23 x the bound (at 1 MiB; the goal is set at 100 MB'
-expect 'Not judged (not built or not measured in this run): #3 speedtest_fsponge1024_avx512; #5 libsponge512_opt,'
-expect '#6 libfsponge1024_fast, libfsponge1024_opt, libsponge512_opt.'
+expect '[ met ] libsponge384_vec at 1.4 x SHA-512 or more: 1.40 x (500.0 against 357.1 MB/s, at 100 MB)'
+expect '[missed] libsponge384_vec at 2.2 x SHAKE256 or more: 2.10 x'
+expect '[ met ] speedtest_fsponge768 at 0.55 x SHA-512 or more: 0.93 x'
+expect '[missed] libsponge384_opt at 1.6 x SHA-512 or more: 1.02 x (363.6 against 357.1 MB/s, at 100 MB)'
+expect '[missed] libfsponge768_opt at 1.25 x SHA-512 or more: 1.08 x'
+expect '[missed] libfsponge768_opt at 1.2 x speedtest_fsponge768 or more (its speed-test driver): 1.15 x'
+expect '[ met ] libxof128_unrolled at 3.0 x libxof128_ref or more: 3.33 x'
+expect '[missed] libfsponge768_fast at 1.35 x SHA-512 or more: 1.17 x'
+expect '[ met ] libfsponge768_fast at 1.0 x libfsponge768_opt or more: 1.08 x'
+expect '[ met ] libfsponge768_fast at 2.4 x SHA3-512 or more: 3.21 x'
+expect '[missed] libsponge512_fast at 1.35 x SHA-512 or more: 0.98 x (349.5 against 357.1 MB/s, at 1 MiB; the goal is set at 100 MB'
+expect 'Not judged (not built or not measured in this run): speedtest_fsponge1024_avx512, libsponge512_opt,'
+expect 'libfsponge1024_opt, speedtest_fsponge1024_avx2, libxof160_unrolled, libxof160_ref, libfsponge1024_fast.'
 expect 'fsponge768 100 MB: libfsponge768_fast 417 MB/s 1.17 x SHA-512'
 refuse 'libsponge512_opt at'
-refuse 'libsponge512_opt within'
+# Every goal is a ratio measured in the run: no bound in timestamp ticks, no reference numbers.
+refuse 'bound'
+if printf '%s\n' "$report" | grep -q '#'; then
+  echo "FAIL: the report has a '#'"
+  status=1
+fi
 
 [ $status -eq 0 ] || printf '%s\n' "$report"
 exit $status

@@ -13,12 +13,12 @@ csv=$out/matrix-short.csv
 
 awk -F, -v peers="$peers" '
   function fail(msg) { print "FAIL: " msg; failed = 1 }
-  # The generated list: CRYPTHASH_LIBRARY(name, instance, form, level, "exports")
+  # The generated list: CRYPTHASH_LIBRARY(name, instance, form, level, output, ...)
   FNR == NR {
     if ($0 ~ /^CRYPTHASH_LIBRARY\(/) {
       name = $1; sub(/^CRYPTHASH_LIBRARY\(/, "", name)
-      inst = $2; gsub(/ /, "", inst)
-      expected["lib" name] = (inst ~ /^xof/) ? 2 : 1   # extendable output: 64 B and 64 KiB out
+      output = $5; gsub(/ /, "", output)
+      expected["lib" name] = (output == "extendable") ? 2 : 1   # 64 B and 64 KiB out
     }
     next
   }

@@ -1,6 +1,5 @@
 #include "cpu.h"
 
-#include <cpuid.h>
 #include <string.h>
 #include <time.h>
 
@@ -9,31 +8,15 @@
 
 namespace crypthash::matrix {
 
-namespace {
-
-struct Regs {
-  unsigned a = 0, b = 0, c = 0, d = 0;
-};
-
-Regs cpuid(unsigned leaf, unsigned subleaf = 0) {
-  Regs r;
-  if (!__get_cpuid_count(leaf, subleaf, &r.a, &r.b, &r.c, &r.d)) r = Regs{};
-  return r;
-}
-
-}  // namespace
-
-// The same CPUID and saved-state check as the command-line tool's.
-bool cpu_runs(Level level) {
-  return tool::can_run(level, tool::highest_level(tool::probe_cpu()));
-}
+using cpu::cpuid;
 
 std::string cpu_brand() {
-  if (cpuid(0x80000000).a < 0x80000004) return "unknown x86-64 processor";
+  if (cpuid(0x80000000).eax < 0x80000004) return "unknown x86-64 processor";
   char brand[49] = {};
   for (unsigned i = 0; i < 3; ++i) {
-    const Regs r = cpuid(0x80000002 + i);
-    memcpy(brand + 16 * i, &r, 16);
+    const cpu::Registers r = cpuid(0x80000002 + i);
+    const uint32_t words[4] = {r.eax, r.ebx, r.ecx, r.edx};
+    memcpy(brand + 16 * i, words, 16);
   }
   std::string s(brand);
   s.erase(0, s.find_first_not_of(' '));
@@ -62,7 +45,7 @@ TscRate measure_tsc(int windows, double seconds) {
   std::sort(mhz.begin(), mhz.end());
   TscRate rate;
   rate.mhz = mhz[mhz.size() / 2];
-  rate.invariant = cpuid(0x80000000).a >= 0x80000007 && (cpuid(0x80000007).d & (1u << 8));
+  rate.invariant = cpuid(0x80000000).eax >= 0x80000007 && (cpuid(0x80000007).edx & (1u << 8));
   return rate;
 }
 

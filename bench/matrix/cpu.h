@@ -5,17 +5,17 @@
 
 #include <string>
 
-#include "../../tools/cpu_level.h"
+#include "../../common/cpu_level.h"
 
 namespace crypthash::matrix {
 
-// The processor levels the libraries are built for: the command-line tool's list, with its
-// names (tool::level_name "avx512", tool::level_title "AVX-512VL").
-using Level = tool::Level;
+// The processor levels the libraries are built for (cpu::level_name "avx512",
+// cpu::level_title "AVX-512VL").
+using Level = cpu::Level;
 
 // True when both the processor (CPUID) and the operating system (the register state it saves,
 // read with XGETBV) support the level: a library built for it can run here.
-bool cpu_runs(Level level);
+inline bool cpu_runs(Level level) { return cpu::runs_here(level); }
 
 // The processor's brand string, e.g. "Intel(R) Xeon(R) Processor @ 2.00GHz".
 std::string cpu_brand();

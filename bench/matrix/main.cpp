@@ -23,6 +23,7 @@
 #endif
 
 #include "../../common/instances.h"
+#include "../../common/product_table.h"
 #include "cpu.h"
 #include "results.h"
 
@@ -35,30 +36,6 @@
 
 namespace crypthash::matrix {
 namespace {
-
-struct LibraryEntry {
-  const char *name;
-  const Instance *instance;
-  const char *form;
-  Level level;
-};
-
-// Every deliverable library of this build, from the list CMake writes.
-const LibraryEntry kLibraries[] = {
-#define CRYPTHASH_LIBRARY(name, inst, form, level, exports) \
-  {#name, &crypthash::instance::inst, #form, Level::level},
-#include "crypthash_libraries.inc"
-#undef CRYPTHASH_LIBRARY
-};
-
-// The speed-test programs and the level each is built for.
-const struct {
-  const char *name;
-  const char *instance;
-  Level level;
-} kPrograms[] = {{"speedtest_fsponge768", "fsponge768", Level::sse2},
-                 {"speedtest_fsponge1024_avx2", "fsponge1024", Level::avx2},
-                 {"speedtest_fsponge1024_avx512", "fsponge1024", Level::avx512}};
 
 using CryptHashFn = int (*)(int, const unsigned char *, uint64_t, unsigned char *);
 
@@ -233,10 +210,10 @@ std::string utc_now() {
 // Opens every library the processor can run; says which it skips and why.
 std::vector<std::unique_ptr<Subject>> open_libraries(const Options &o, Results *results) {
   std::vector<std::unique_ptr<Subject>> subjects;
-  for (const LibraryEntry &lib : kLibraries) {
+  for (const product::Library &lib : product::libraries) {
     const std::string file = "lib" + std::string(lib.name) + ".so";
     if (!cpu_runs(lib.level)) {
-      results->notes.push_back("skipped " + file + ": it needs " + tool::level_title(lib.level) +
+      results->notes.push_back("skipped " + file + ": it needs " + cpu::level_title(lib.level) +
                                ", which this processor or operating system lacks");
       continue;
     }
@@ -255,7 +232,7 @@ std::vector<std::unique_ptr<Subject>> open_libraries(const Options &o, Results *
       s->head.kind = "library";
       s->head.instance = lib.instance->name;
       s->head.form = lib.form;
-      s->head.level = tool::level_name(lib.level);
+      s->head.level = cpu::level_name(lib.level);
       s->head.out_bytes = out;
       s->hash = reinterpret_cast<CryptHashFn>(entry);
       s->hashbitlen = int(out * 8);
@@ -342,8 +319,9 @@ double median(std::vector<double> v) {
 }
 
 // Runs one speed-test program and adds its two runs as rows.
-void run_program(const Options &o, const char *name, const char *inst, Level level,
-                 Results *results) {
+void run_program(const Options &o, const product::Program &program, Results *results) {
+  const char *name = program.name;
+  const Level level = program.level;
   std::string path;
   for (const char *sub : {"", "/bin", "/bench"}) {
     const std::string candidate = o.speedtest_dir + sub + "/" + name;
@@ -354,7 +332,7 @@ void run_program(const Options &o, const char *name, const char *inst, Level lev
   }
   if (path.empty()) return;  // not built (yet)
   if (!cpu_runs(level)) {
-    results->notes.push_back(std::string("skipped ") + name + ": it needs " + tool::level_title(level) +
+    results->notes.push_back(std::string("skipped ") + name + ": it needs " + cpu::level_title(level) +
                              ", which this processor or operating system lacks");
     return;
   }
@@ -376,9 +354,9 @@ void run_program(const Options &o, const char *name, const char *inst, Level lev
       Row r;
       r.subject = name;
       r.kind = "program";
-      r.instance = inst;
+      r.instance = program.instance->name;
       r.form = "speedtest";
-      r.level = tool::level_name(level);
+      r.level = cpu::level_name(level);
       r.msg_bytes = r.counted_bytes = msg;
       r.repetitions = 1;
       r.ns_per_call = double(msg) / (mbps * 1e6) * 1e9;
@@ -552,7 +530,7 @@ int measure_mode(const Options &o) {
 
   const bool programs = o.speedtests == "yes" || (o.speedtests == "auto" && o.mode == "full");
   if (programs) {
-    for (const auto &prog : kPrograms) run_program(o, prog.name, prog.instance, prog.level, &results);
+    for (const product::Program &program : product::programs) run_program(o, program, &results);
   }
   compute_ratios(results);
 

@@ -4,8 +4,8 @@
 // result, the digest, the bytes written around hashval or the line printed aborts. Inputs with
 // h0 bit 7 set compare every exported permutation instead.
 //
-// The libraries come from the generated list of deliverables; what each one accepts and prints
-// comes from the per-form table below, as the README documents it.
+// The libraries, and what each one accepts and prints, come from the generated product table
+// (common/product_table.h): the deliverables and their forms' contracts.
 #include <dlfcn.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -13,10 +13,13 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "../../common/cpu_level.h"
 #include "../../common/instances.h"
+#include "../../common/product_table.h"
 #include "../model_sponge.h"
 #include "fuzz_input.h"
 
@@ -27,35 +30,7 @@
 namespace crypthash::fuzz {
 namespace {
 
-enum class Accepts { digest_bytes, exact_bits, any_length, positive_length };
-
-// Documented edge behaviour per form and output mode.
-struct FormBehaviour {
-  const char *form;
-  bool extendable;
-  Accepts accepts;
-  bool refusal_line;
-};
-
-constexpr FormBehaviour kForms[] = {
-    {"ref", false, Accepts::digest_bytes, true},
-    {"ref", true, Accepts::any_length, false},
-    {"opt", false, Accepts::digest_bytes, true},
-    {"unrolled", true, Accepts::any_length, false},
-    {"fast", false, Accepts::exact_bits, false},
-    {"vec", false, Accepts::digest_bytes, true},
-    {"vec", true, Accepts::positive_length, false},
-};
-
-struct ListedLibrary {
-  const char *name, *instance, *form, *level, *exports;
-};
-
-constexpr ListedLibrary kListed[] = {
-#define CRYPTHASH_LIBRARY(name, instance, form, level, exports) {#name, #instance, #form, #level, exports},
-#include "crypthash_libraries.inc"
-#undef CRYPTHASH_LIBRARY
-};
+using product::Accepts;
 
 using HashFn = int (*)(int, const unsigned char *, uint64_t, unsigned char *);
 using PermutationFn = void (*)(unsigned char *, int);
@@ -64,14 +39,15 @@ using FixedPermutationFn = void (*)(unsigned char *);
 struct Library {
   const char *name;
   const Instance *instance;
-  const FormBehaviour *behaviour;
+  const product::Library *listed;  // its line of the product table
   HashFn hash;
   PermutationFn permutation;                // where exported
   std::vector<FixedPermutationFn> perm20;  // orvo_perm, orvo_perm20, where exported
 };
 
 std::vector<Library> libraries;
-test::ModelPermutation model_permutation[6];  // the reference permutation, per instance
+// The reference permutation, per instance.
+test::ModelPermutation model_permutation[std::size(instance::all)];
 int captured_fd = -1;
 
 [[noreturn]] void fail(const char *what, const std::string &detail) {
@@ -79,26 +55,8 @@ int captured_fd = -1;
   abort();
 }
 
-bool cpu_runs(const char *level) {
-  __builtin_cpu_init();
-  if (strcmp(level, "sse2") == 0) return true;
-  if (strcmp(level, "avx") == 0) return __builtin_cpu_supports("avx");
-  if (strcmp(level, "avx2") == 0) return __builtin_cpu_supports("avx2");
-  if (strcmp(level, "avx512") == 0) {
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
-           __builtin_cpu_supports("avx2");
-  }
-  fprintf(stderr, "unknown processor level %s\n", level);
-  exit(1);
-}
-
-bool exports(const ListedLibrary &l, const char *symbol) {
-  const std::string words = std::string(" ") + l.exports + " ";
-  return words.find(std::string(" ") + symbol + " ") != std::string::npos;
-}
-
-int instance_index(const Instance *instance) {
-  for (int i = 0; i < 6; ++i) {
+size_t instance_index(const Instance *instance) {
+  for (size_t i = 0; i < std::size(instance::all); ++i) {
     if (instance::all[i] == instance) return i;
   }
   abort();
@@ -107,23 +65,9 @@ int instance_index(const Instance *instance) {
 void load_all() {
   const char *dir = getenv("CRYPTHASH_LIBRARY_DIR");
   if (dir == nullptr || *dir == 0) dir = CRYPTHASH_LIBRARY_DIR;
-  for (const ListedLibrary &l : kListed) {
-    const Instance *instance = nullptr;
-    for (const Instance *i : instance::all) {
-      if (strcmp(i->name, l.instance) == 0) instance = i;
-    }
-    const FormBehaviour *behaviour = nullptr;
-    for (const FormBehaviour &f : kForms) {
-      if (strcmp(f.form, l.form) == 0 && instance && f.extendable == !instance->fixed_output()) {
-        behaviour = &f;
-      }
-    }
-    if (behaviour == nullptr) {
-      fprintf(stderr, "%s: no row for form '%s' in the fuzzer's table of forms\n", l.name, l.form);
-      exit(1);
-    }
-    if (!cpu_runs(l.level)) {
-      fprintf(stderr, "skipping %s: this processor lacks %s\n", l.name, l.level);
+  for (const product::Library &l : product::libraries) {
+    if (!cpu::runs_here(l.level)) {
+      fprintf(stderr, "skipping %s: this processor lacks %s\n", l.name, cpu::level_title(l.level));
       continue;
     }
     const std::string path = std::string(dir) + "/lib" + l.name + ".so";
@@ -132,20 +76,22 @@ void load_all() {
       fprintf(stderr, "dlopen %s: %s\n", path.c_str(), dlerror());
       exit(1);
     }
-    Library lib{l.name, instance, behaviour, reinterpret_cast<HashFn>(dlsym(handle, "CryptHash")),
+    Library lib{l.name, l.instance, &l, reinterpret_cast<HashFn>(dlsym(handle, "CryptHash")),
                 nullptr, {}};
-    if (exports(l, "permutation")) {
+    if (product::exports(l, "permutation")) {
       lib.permutation = reinterpret_cast<PermutationFn>(dlsym(handle, "permutation"));
     }
     for (const char *name : {"orvo_perm", "orvo_perm20"}) {
-      if (exports(l, name)) lib.perm20.push_back(reinterpret_cast<FixedPermutationFn>(dlsym(handle, name)));
+      if (product::exports(l, name)) {
+        lib.perm20.push_back(reinterpret_cast<FixedPermutationFn>(dlsym(handle, name)));
+      }
     }
     if (lib.hash == nullptr) {
       fprintf(stderr, "%s exports no CryptHash\n", l.name);
       exit(1);
     }
     if (strcmp(l.form, "ref") == 0 && lib.permutation) {
-      model_permutation[instance_index(instance)] = lib.permutation;
+      model_permutation[instance_index(l.instance)] = lib.permutation;
     }
     libraries.push_back(lib);
   }
@@ -172,7 +118,7 @@ std::string take_printed() {
 }
 
 bool accepts(const Library &lib, int hashbitlen) {
-  switch (lib.behaviour->accepts) {
+  switch (lib.listed->accepts) {
     case Accepts::digest_bytes: return hashbitlen / 8 == lib.instance->digest;
     case Accepts::exact_bits: return hashbitlen == 8 * lib.instance->digest;
     case Accepts::any_length: return true;
@@ -234,7 +180,7 @@ void hash_case(const Input &in) {
       fail("result", describe(lib, in) + ": returned " + std::to_string(result) + ", documented " +
                          (ok ? "0" : "1"));
     }
-    const std::string line = lib.behaviour->refusal_line && !accepts(lib, in.hashbitlen) ? kRefusalLine : "";
+    const std::string line = lib.listed->refusal_line && !accepts(lib, in.hashbitlen) ? kRefusalLine : "";
     if (printed != line) fail("printed", describe(lib, in) + ": printed \"" + printed + "\"");
     const size_t written = ok ? n : 0;
     for (size_t i = 0; i < buffer.size(); ++i) {

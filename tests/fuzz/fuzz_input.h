@@ -1,7 +1,8 @@
 // How the differential fuzzer reads one input, and how the seed corpus writes one.
 //
 // Five header bytes, then the message:
-//   h0  bit 7: permutation case instead of a hash case; bits 0-6 mod 6: the instance
+//   h0  bit 7: permutation case instead of a hash case; bits 0-6 modulo the number of
+//       instances: the instance
 //   h1  bits 0-2: bits dropped from the last message byte; bits 3-5: data offset;
 //       bit 6: NULL data for the empty message; bit 7: NULL hashval (with out offset 15)
 //   h2  bits 0-3: hashval offset; bits 4-7: how hashbitlen is chosen from v
@@ -11,6 +12,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <iterator>
 #include <vector>
 
 #include "../../common/instances.h"
@@ -64,7 +66,7 @@ inline Input decode(const uint8_t *data, size_t size) {
   for (size_t i = 0; i < kHeader && i < size; ++i) h[i] = data[i];
   Input in{};
   in.permutation_case = h[0] & 0x80;
-  in.instance = instance::all[(h[0] & 0x7F) % 6];
+  in.instance = instance::all[(h[0] & 0x7F) % std::size(instance::all)];
   in.message = data + (size < kHeader ? size : kHeader);
   in.message_bytes = size < kHeader ? 0 : size - kHeader;
   const unsigned drop = h[1] & 7;

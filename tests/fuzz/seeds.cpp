@@ -3,6 +3,7 @@
 // of zeros) with the known-answer output lengths, and the known permutation start states.
 #include <stdio.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,7 @@ int main(int argc, char **argv) {
   const std::string dir = argv[1];
   int written = 0;
   bool ok = true;
-  for (int index = 0; index < 6; ++index) {
+  for (int index = 0; index < static_cast<int>(std::size(instance::all)); ++index) {
     const Instance &instance = *instance::all[index];
     const uint64_t block = 8 * static_cast<uint64_t>(instance.rate);
     struct Message {

@@ -19,7 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include "../../common/cpu_level.h"
 #include "../../common/instances.h"
+#include "../../common/product_table.h"
 
 #ifndef CRYPTHASH_LIBRARY_DIR
 #error "CRYPTHASH_LIBRARY_DIR must name the directory of the built libraries"
@@ -31,6 +33,7 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<unsigned char>;
 
+// The deliverable libraries of the build, as the tool knows them.
 struct Built {
   const char *name;
   const Instance *instance;
@@ -39,23 +42,23 @@ struct Built {
 };
 
 const std::vector<Built> &built() {
-  static const std::vector<Built> table = {
-#define CRYPTHASH_LIBRARY(name, instance_name, form, level, exports) \
-  {#name, &instance::instance_name, #form, #level},
-#include "crypthash_libraries.inc"
-#undef CRYPTHASH_LIBRARY
-  };
+  static const std::vector<Built> table = [] {
+    std::vector<Built> libraries;
+    for (const product::Library &l : product::libraries) {
+      libraries.push_back({l.name, l.instance, l.form, cpu::level_name(l.level)});
+    }
+    return libraries;
+  }();
   return table;
 }
 
-bool cpu_runs(const std::string &level) {
-  __builtin_cpu_init();
-  if (level == "avx") return __builtin_cpu_supports("avx");
-  if (level == "avx2") return __builtin_cpu_supports("avx2");
-  if (level == "avx512") {
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
-  }
-  return true;
+bool cpu_runs(const std::string &level) { return cpu::runs_here(*cpu::parse_level(level)); }
+
+// The forms of the build in the tool's order of preference, then those chosen only by name.
+std::vector<std::string> forms() {
+  std::vector<std::string> names;
+  for (const product::Library *first : product::forms_by_preference()) names.emplace_back(first->form);
+  return names;
 }
 
 std::string hex(const Bytes &b) {
@@ -218,7 +221,8 @@ TEST_F(Tool, KnownAnswersAndTheDefaultInstance) {
 TEST_F(Tool, LengthOfExtendableOutput) {
   const std::string message = counter(333);
   write("m", message);
-  for (const Instance *instance : {&instance::xof128, &instance::xof160}) {
+  for (const Instance *instance : instance::all) {
+    if (instance->fixed_output()) continue;
     std::string longest;
     for (int bits : {3 * 8 * instance->rate + 8, 1032, 1024, 512, 256, 8}) {
       const Result r = run({"-a", instance->name, "-l", std::to_string(bits), "m"});
@@ -387,12 +391,42 @@ TEST_F(Check, FailsOnEveryKindOfBadLine) {
   EXPECT_NE(r.err.find("sums: no properly formatted checksum lines found"), std::string::npos);
 }
 
+// The help names this build's instances, forms (in the order of the default choice) and
+// levels, from the product table.
+TEST_F(Tool, HelpNamesTheInstancesFormsAndLevelsOfTheBuild) {
+  const Result r = run({"--help"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string help = std::regex_replace(r.out, std::regex("\\s+"), " ");
+  // "a, b or c"; with `last` ",": "a, b, c".
+  const auto prose = [](const std::vector<std::string> &names, const std::string &last) {
+    const std::string tail = last == "," ? ", " : " " + last + " ";
+    std::string text;
+    for (size_t i = 0; i < names.size(); ++i) {
+      text += (i == 0 ? "" : i + 1 < names.size() ? ", " : tail) + names[i];
+    }
+    return text;
+  };
+  std::vector<std::string> instances, extendable, levels;
+  for (const Instance *instance : instance::all) {
+    instances.push_back(instance->name + std::string(instance == &instance::fsponge768 ? " (default)" : ""));
+    if (!instance->fixed_output()) extendable.push_back(instance->name);
+  }
+  for (cpu::Level level : cpu::kLevels) levels.push_back(cpu::level_name(level));
+  for (const std::string &want :
+       {"--algorithm NAME " + prose(instances, "or"),
+        "use the FORM library of the instance: " + prose(forms(), "or") + " (default:",
+        "digest length of " + prose(extendable, "and") + ":",
+        "use no library built above LEVEL (" + prose(levels, ",") + ")"}) {
+    EXPECT_NE(help.find(want), std::string::npos) << "no \"" << want << "\" in\n" << r.out;
+  }
+}
+
 TEST_F(Tool, FormNotBuiltGivesAClearError) {
   int checked = 0;
   for (const Instance *instance : instance::all) {
-    for (const char *form : {"fast", "opt", "vec", "unrolled"}) {
+    for (const std::string &form : forms()) {
       bool is_built = false;
-      for (const Built &b : built()) is_built |= b.instance == instance && b.form == std::string(form);
+      for (const Built &b : built()) is_built |= b.instance == instance && b.form == form;
       if (is_built) continue;
       const Result r = run({"-a", instance->name, "-i", form}, "abc");
       EXPECT_EQ(r.status, 1) << instance->name << " " << form;

@@ -2,51 +2,79 @@
 // XCR0 words, the choice of library, and the digest-line formats.
 #include <gtest/gtest.h>
 
-#include "../cpu_level.h"
+#include "../../common/cpu_level.h"
 #include "../digest_lines.h"
 #include "../library_table.h"
 
 namespace crypthash::tool {
 namespace {
 
-// CPUID.1:EDX SSE2, CPUID.1:ECX OSXSAVE and AVX, CPUID.(7,0):EBX AVX2, AVX512F and AVX512VL.
+using namespace crypthash::cpu;
+
+// CPUID.1:EDX SSE2, CPUID.1:ECX OSXSAVE and AVX, CPUID.(7,0):EBX AVX2, AVX512F and AVX512VL,
+// CPUID.(7,0):ECX AVX512_VBMI2; XCR0 with XMM and YMM, and with the opmask and ZMM state too.
 constexpr uint32_t kSse2 = 1u << 26, kOsxsave = 1u << 27, kAvx = 1u << 28;
 constexpr uint32_t kAvx2 = 1u << 5, kAvx512f = 1u << 16, kAvx512vl = 1u << 31;
+constexpr uint32_t kVbmi2 = 1u << 6;
 constexpr uint64_t kYmm = 0x7, kZmm = 0xE7;
 
 TEST(CpuLevel, NeedsTheInstructionsAndTheSavedState) {
   struct Case {
     const char *what;
-    CpuFeatures cpu;
+    CpuidWords cpu;  // max leaf, leaf 1 ECX and EDX, leaf 7 EBX and ECX, XCR0
     std::optional<Level> want;
   };
   const uint32_t avx_ecx = kOsxsave | kAvx;
+  const uint32_t avx512 = kAvx2 | kAvx512f | kAvx512vl;
   const Case cases[] = {
-      {"no SSE2", {7, 0, 0, 0, 0}, std::nullopt},
-      {"SSE2 only", {7, 0, kSse2, 0, 0}, Level::sse2},
-      {"AVX but the OS has not enabled XSAVE", {7, kAvx, kSse2, kAvx2, 0}, Level::sse2},
-      {"AVX, YMM state not saved", {7, avx_ecx, kSse2, kAvx2, 0x3}, Level::sse2},
-      {"AVX with YMM state", {7, avx_ecx, kSse2, 0, kYmm}, Level::avx},
-      {"AVX2 bit beyond the highest leaf", {6, avx_ecx, kSse2, kAvx2, kYmm}, Level::avx},
-      {"AVX2", {7, avx_ecx, kSse2, kAvx2, kYmm}, Level::avx2},
-      {"AVX-512 without ZMM state", {7, avx_ecx, kSse2, kAvx2 | kAvx512f | kAvx512vl, kYmm},
-       Level::avx2},
-      {"AVX-512 with opmask but no upper ZMM", {7, avx_ecx, kSse2, kAvx2 | kAvx512f | kAvx512vl, 0x27},
-       Level::avx2},
-      {"AVX512F without VL", {7, avx_ecx, kSse2, kAvx2 | kAvx512f, kZmm}, Level::avx2},
-      {"AVX-512VL with ZMM state", {7, avx_ecx, kSse2, kAvx2 | kAvx512f | kAvx512vl, kZmm},
-       Level::avx512},
+      {"no SSE2", {7, 0, 0, 0, 0, 0}, std::nullopt},
+      {"SSE2 only", {7, 0, kSse2, 0, 0, 0}, Level::sse2},
+      {"AVX but the OS has not enabled XSAVE", {7, kAvx, kSse2, kAvx2, 0, 0}, Level::sse2},
+      {"XCR0 read without OSXSAVE is ignored", {7, kAvx, kSse2, kAvx2, 0, kYmm}, Level::sse2},
+      {"AVX, YMM state not saved", {7, avx_ecx, kSse2, kAvx2, 0, 0x3}, Level::sse2},
+      {"AVX with YMM state", {7, avx_ecx, kSse2, 0, 0, kYmm}, Level::avx},
+      {"AVX2 bit beyond the highest leaf", {6, avx_ecx, kSse2, kAvx2, 0, kYmm}, Level::avx},
+      {"AVX2", {7, avx_ecx, kSse2, kAvx2, 0, kYmm}, Level::avx2},
+      {"AVX-512 without ZMM state", {7, avx_ecx, kSse2, avx512, 0, kYmm}, Level::avx2},
+      {"AVX-512 with opmask but no upper ZMM", {7, avx_ecx, kSse2, avx512, 0, 0x27}, Level::avx2},
+      {"AVX512F without VL", {7, avx_ecx, kSse2, kAvx2 | kAvx512f, 0, kZmm}, Level::avx2},
+      {"AVX-512VL with ZMM state", {7, avx_ecx, kSse2, avx512, 0, kZmm}, Level::avx512},
+      {"AVX-512VL without AVX2 is not a level", {7, avx_ecx, kSse2, kAvx512f | kAvx512vl, 0, kZmm},
+       Level::avx},
   };
   for (const Case &c : cases) EXPECT_EQ(highest_level(c.cpu), c.want) << c.what;
 }
 
+// The parsed features other code reads (the AVX-512 extensions, the saved state), and what a
+// level lacks on a machine that stops below it.
+TEST(CpuLevel, FeaturesAndWhatALevelLacks) {
+  const FeatureSet all = features({7, kOsxsave | kAvx, kSse2, kAvx2 | kAvx512f | kAvx512vl, kVbmi2, kZmm});
+  for (Feature f : kFeatures) EXPECT_TRUE(all.has(f)) << feature_name(f);
+  EXPECT_FALSE(features({6, kOsxsave | kAvx, kSse2, 0, kVbmi2, kZmm}).has(Feature::avx512vbmi2))
+      << "leaf 7 beyond the highest leaf";
+
+  const FeatureSet avx2 = features({7, kOsxsave | kAvx, kSse2, kAvx2, 0, kYmm});
+  EXPECT_TRUE(level_requirements(Level::avx2).missing_from(avx2).empty());
+  EXPECT_EQ(level_requirements(Level::avx512).missing_from(avx2),
+            (FeatureSet{Feature::avx512f, Feature::avx512vl, Feature::opmask_zmm_state}));
+  EXPECT_EQ(feature_names(level_requirements(Level::avx512).missing_from(avx2)),
+            "AVX-512F, AVX-512VL, saved opmask and ZMM state");
+  for (Level level : kLevels) {
+    EXPECT_EQ(parse_level(level_name(level)), level);
+    EXPECT_EQ(highest_level(level_requirements(level)), level) << level_name(level);
+  }
+  EXPECT_EQ(parse_level("sse4"), std::nullopt);
+}
+
 TEST(CpuLevel, ProbeAgreesWithTheCompilersView) {
-  const std::optional<Level> level = highest_level(probe_cpu());
+  const std::optional<Level> level = machine_level();
   ASSERT_TRUE(level.has_value());
   __builtin_cpu_init();
   EXPECT_EQ(*level >= Level::avx2, __builtin_cpu_supports("avx2") != 0);
   EXPECT_EQ(*level >= Level::avx512, __builtin_cpu_supports("avx512f") &&
                                          __builtin_cpu_supports("avx512vl"));
+  EXPECT_EQ(features(probe()).has(Feature::avx512vbmi2),
+            __builtin_cpu_supports("avx512vbmi2") != 0);
 }
 
 TEST(ChooseLibrary, FastestRunnablePresentOrAClearError) {

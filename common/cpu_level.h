@@ -1,0 +1,105 @@
+// Which processor level this machine can run, from one probe: CPUID says which instructions the
+// processor has, XGETBV which register state the operating system saves across context
+// switches. Code built for a level may run only when both allow it. The tool, the tests, the
+// fuzzer, the benchmark matrix and, through the crypthash_cpu_level program, the scripts all
+// ask here.
+#pragma once
+
+#include <stdint.h>
+
+#include <initializer_list>
+#include <optional>
+#include <string>
+
+namespace crypthash::cpu {
+
+// The words the probe reads. Leaf 7 is meaningful only when max_leaf reaches it, XCR0 only when
+// the OS has enabled XSAVE (CPUID.1:ECX OSXSAVE); the probe leaves them zero otherwise.
+struct CpuidWords {
+  uint32_t max_leaf = 0;   // CPUID leaf 0 EAX: the highest basic leaf
+  uint32_t leaf1_ecx = 0;  // CPUID leaf 1
+  uint32_t leaf1_edx = 0;
+  uint32_t leaf7_ebx = 0;  // CPUID leaf 7, subleaf 0
+  uint32_t leaf7_ecx = 0;
+  uint64_t xcr0 = 0;       // XGETBV(0)
+};
+
+CpuidWords probe();
+
+// One CPUID leaf and subleaf; all zero for a leaf above the highest one of its range.
+struct Registers {
+  uint32_t eax = 0, ebx = 0, ecx = 0, edx = 0;
+};
+Registers cpuid(uint32_t leaf, uint32_t subleaf = 0);
+
+// What the words say, as features: instruction sets, and the register state the OS saves.
+enum class Feature : unsigned {
+  sse2,
+  avx,
+  avx2,
+  avx512f,
+  avx512vl,
+  avx512vbmi2,
+  ymm_state,          // XCR0: XMM and YMM registers
+  opmask_zmm_state,   // XCR0: opmask registers, upper halves of ZMM0-15, ZMM16-31
+};
+inline constexpr Feature kFeatures[] = {
+    Feature::sse2,     Feature::avx,         Feature::avx2,      Feature::avx512f,
+    Feature::avx512vl, Feature::avx512vbmi2, Feature::ymm_state, Feature::opmask_zmm_state};
+
+const char *feature_name(Feature feature);  // SSE2, AVX-512F, "saved YMM state", ...
+
+class FeatureSet {
+ public:
+  constexpr FeatureSet() = default;
+  constexpr FeatureSet(std::initializer_list<Feature> features) {
+    for (Feature f : features) bits_ |= bit(f);
+  }
+  constexpr bool has(Feature f) const { return (bits_ & bit(f)) != 0; }
+  constexpr bool has_all(FeatureSet other) const { return (bits_ & other.bits_) == other.bits_; }
+  constexpr FeatureSet operator|(FeatureSet other) const { return FeatureSet(bits_ | other.bits_); }
+  // The features of this set that `available` lacks.
+  constexpr FeatureSet missing_from(FeatureSet available) const {
+    return FeatureSet(bits_ & ~available.bits_);
+  }
+  constexpr bool empty() const { return bits_ == 0; }
+  constexpr bool operator==(FeatureSet other) const { return bits_ == other.bits_; }
+  constexpr bool operator!=(FeatureSet other) const { return bits_ != other.bits_; }
+
+ private:
+  constexpr explicit FeatureSet(uint32_t bits) : bits_(bits) {}
+  static constexpr uint32_t bit(Feature f) { return 1u << static_cast<unsigned>(f); }
+  uint32_t bits_ = 0;
+};
+
+FeatureSet features(const CpuidWords &words);
+// The names of the features in `set`, comma-separated.
+std::string feature_names(FeatureSet set);
+
+// The levels code is built for, in increasing order; each needs the features of the ones before
+// it and its own (see level_requirements). A new level is one enumerator here and one row in
+// cpu_level.cpp, and its compiler flags in cmake/CryptHash.cmake.
+enum class Level { sse2, avx, avx2, avx512 };
+inline constexpr Level kLevels[] = {Level::sse2, Level::avx, Level::avx2, Level::avx512};
+
+const char *level_name(Level level);   // the build's spelling: sse2, avx, avx2, avx512
+const char *level_title(Level level);  // the processor feature: SSE2, AVX, AVX2, AVX-512VL
+std::optional<Level> parse_level(const std::string &name);
+FeatureSet level_requirements(Level level);
+
+// The highest level whose features are all present; none if even SSE2 is missing.
+std::optional<Level> highest_level(FeatureSet available);
+inline std::optional<Level> highest_level(const CpuidWords &words) {
+  return highest_level(features(words));
+}
+
+// Whether code built for `level` may run, given the highest usable level.
+inline bool can_run(Level level, std::optional<Level> highest) {
+  return highest.has_value() && level <= *highest;
+}
+
+// This machine: the highest level it runs, and whether it runs code built for `level`.
+std::optional<Level> machine_level();
+inline bool runs_here(Level level) { return can_run(level, machine_level()); }
+
+}  // namespace crypthash::cpu

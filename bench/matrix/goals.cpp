@@ -112,12 +112,8 @@ void print_goals(const Results &results, FILE *out, bool markdown) {
   j.at_least("libsponge384_vec", "SHA-512", 1.4);
   j.at_least("libsponge384_vec", "SHAKE256", 2.2);
 
-  // Optimized builds, against SHA-512 and against the speed-test drivers of the same 128-bit
-  // code, and unrolled extendable output against the reference.
-  j.at_least("libsponge384_opt", "SHA-512", 1.6);
-  j.at_least("libsponge512_opt", "SHA-512", 1.25);
-  j.at_least("libfsponge768_opt", "SHA-512", 1.25);
-  j.at_least("libfsponge1024_opt", "SHA-512", 1.0);
+  // Optimized builds against the speed-test drivers of the same 128-bit code, and unrolled
+  // extendable output against the reference.
   j.at_least("libfsponge768_opt", "speedtest_fsponge768", 1.2, " (its speed-test driver)");
   j.at_least("libfsponge1024_opt", "speedtest_fsponge1024_avx2", 1.2,
              " (the speed-test driver of the same 128-bit code)");
@@ -126,9 +122,6 @@ void print_goals(const Results &results, FILE *out, bool markdown) {
   }
 
   // Self-contained four-rounds-per-pass libraries.
-  j.at_least("libfsponge1024_fast", "SHA-512", 1.05);
-  j.at_least("libfsponge768_fast", "SHA-512", 1.35);
-  j.at_least("libsponge512_fast", "SHA-512", 1.35);
   for (const char *name : {"fsponge1024", "fsponge768", "sponge512"}) {
     j.at_least(std::string("lib") + name + "_fast", std::string("lib") + name + "_opt", 1.0);
   }

@@ -7,6 +7,8 @@ set(CRYPTHASH_ISA_sse2   -march=x86-64 -mtune=generic)
 set(CRYPTHASH_ISA_avx    -march=x86-64 -mtune=generic -mavx)
 set(CRYPTHASH_ISA_avx2   -march=x86-64 -mtune=generic -mavx2)
 set(CRYPTHASH_ISA_avx512 -march=x86-64 -mtune=generic -mavx2 -mavx512f -mavx512vl)
+set(CRYPTHASH_ISA_vbmi2  -march=x86-64 -mtune=generic -mavx2 -mavx512f -mavx512vl -mavx512bw
+                         -mavx512dq -mavx512vbmi2)
 
 set(CRYPTHASH_LIBRARY_DIR ${CMAKE_BINARY_DIR}/lib)
 set(CRYPTHASH_PROGRAM_DIR ${CMAKE_BINARY_DIR}/bin)

@@ -13,6 +13,8 @@ constexpr uint32_t kAvx = 1u << 28;        // leaf 1 ECX
 constexpr uint32_t kAvx2 = 1u << 5;        // leaf 7 EBX
 constexpr uint32_t kAvx512f = 1u << 16;    // leaf 7 EBX
 constexpr uint32_t kAvx512vl = 1u << 31;   // leaf 7 EBX
+constexpr uint32_t kAvx512bw = 1u << 30;   // leaf 7 EBX
+constexpr uint32_t kAvx512dq = 1u << 17;   // leaf 7 EBX
 constexpr uint32_t kAvx512vbmi2 = 1u << 6; // leaf 7 ECX
 
 // XCR0 state components: XMM and YMM; opmask, upper ZMM halves and ZMM16-31.
@@ -35,6 +37,8 @@ constexpr LevelRow kLevelRows[] = {
     {Level::avx2, "avx2", "AVX2", {Feature::avx2}},
     {Level::avx512, "avx512", "AVX-512VL",
      {Feature::avx512f, Feature::avx512vl, Feature::opmask_zmm_state}},
+    {Level::vbmi2, "vbmi2", "AVX-512BW/DQ/VBMI2",
+     {Feature::avx512bw, Feature::avx512dq, Feature::avx512vbmi2}},
 };
 static_assert(sizeof kLevelRows / sizeof kLevelRows[0] == sizeof kLevels / sizeof kLevels[0],
               "every level has a row");
@@ -90,6 +94,8 @@ FeatureSet features(const CpuidWords &w) {
   add(has(leaf7_ebx, kAvx2), Feature::avx2);
   add(has(leaf7_ebx, kAvx512f), Feature::avx512f);
   add(has(leaf7_ebx, kAvx512vl), Feature::avx512vl);
+  add(has(leaf7_ebx, kAvx512bw), Feature::avx512bw);
+  add(has(leaf7_ebx, kAvx512dq), Feature::avx512dq);
   add(has(leaf7_ecx, kAvx512vbmi2), Feature::avx512vbmi2);
   add(has(xcr0, kXmmYmm), Feature::ymm_state);
   add(has(xcr0, kXmmYmm | kOpmaskZmm), Feature::opmask_zmm_state);
@@ -103,6 +109,8 @@ const char *feature_name(Feature feature) {
     case Feature::avx2: return "AVX2";
     case Feature::avx512f: return "AVX-512F";
     case Feature::avx512vl: return "AVX-512VL";
+    case Feature::avx512bw: return "AVX-512BW";
+    case Feature::avx512dq: return "AVX-512DQ";
     case Feature::avx512vbmi2: return "AVX-512 VBMI2";
     case Feature::ymm_state: return "saved YMM state";
     case Feature::opmask_zmm_state: return "saved opmask and ZMM state";

@@ -39,13 +39,16 @@ enum class Feature : unsigned {
   avx2,
   avx512f,
   avx512vl,
+  avx512bw,
+  avx512dq,
   avx512vbmi2,
   ymm_state,          // XCR0: XMM and YMM registers
   opmask_zmm_state,   // XCR0: opmask registers, upper halves of ZMM0-15, ZMM16-31
 };
 inline constexpr Feature kFeatures[] = {
-    Feature::sse2,     Feature::avx,         Feature::avx2,      Feature::avx512f,
-    Feature::avx512vl, Feature::avx512vbmi2, Feature::ymm_state, Feature::opmask_zmm_state};
+    Feature::sse2,     Feature::avx,      Feature::avx2,        Feature::avx512f,
+    Feature::avx512vl, Feature::avx512bw, Feature::avx512dq,    Feature::avx512vbmi2,
+    Feature::ymm_state, Feature::opmask_zmm_state};
 
 const char *feature_name(Feature feature);  // SSE2, AVX-512F, "saved YMM state", ...
 
@@ -79,11 +82,12 @@ std::string feature_names(FeatureSet set);
 // The levels code is built for, in increasing order; each needs the features of the ones before
 // it and its own (see level_requirements). A new level is one enumerator here and one row in
 // cpu_level.cpp, and its compiler flags in cmake/CryptHash.cmake.
-enum class Level { sse2, avx, avx2, avx512 };
-inline constexpr Level kLevels[] = {Level::sse2, Level::avx, Level::avx2, Level::avx512};
+enum class Level { sse2, avx, avx2, avx512, vbmi2 };
+inline constexpr Level kLevels[] = {Level::sse2, Level::avx, Level::avx2, Level::avx512,
+                                    Level::vbmi2};
 
-const char *level_name(Level level);   // the build's spelling: sse2, avx, avx2, avx512
-const char *level_title(Level level);  // the processor feature: SSE2, AVX, AVX2, AVX-512VL
+const char *level_name(Level level);   // the build's spelling: sse2, avx, avx2, avx512, vbmi2
+const char *level_title(Level level);  // the processor feature: SSE2, AVX, AVX2, AVX-512VL, ...
 std::optional<Level> parse_level(const std::string &name);
 FeatureSet level_requirements(Level level);
 

@@ -15,7 +15,7 @@ using namespace crypthash::cpu;
 // CPUID.(7,0):ECX AVX512_VBMI2; XCR0 with XMM and YMM, and with the opmask and ZMM state too.
 constexpr uint32_t kSse2 = 1u << 26, kOsxsave = 1u << 27, kAvx = 1u << 28;
 constexpr uint32_t kAvx2 = 1u << 5, kAvx512f = 1u << 16, kAvx512vl = 1u << 31;
-constexpr uint32_t kVbmi2 = 1u << 6;
+constexpr uint32_t kVbmi2 = 1u << 6, kAvx512bw = 1u << 30, kAvx512dq = 1u << 17;
 constexpr uint64_t kYmm = 0x7, kZmm = 0xE7;
 
 TEST(CpuLevel, NeedsTheInstructionsAndTheSavedState) {
@@ -41,6 +41,9 @@ TEST(CpuLevel, NeedsTheInstructionsAndTheSavedState) {
       {"AVX-512VL with ZMM state", {7, avx_ecx, kSse2, avx512, 0, kZmm}, Level::avx512},
       {"AVX-512VL without AVX2 is not a level", {7, avx_ecx, kSse2, kAvx512f | kAvx512vl, 0, kZmm},
        Level::avx},
+      {"VBMI2 without AVX-512BW/DQ", {7, avx_ecx, kSse2, avx512, kVbmi2, kZmm}, Level::avx512},
+      {"AVX-512BW/DQ/VBMI2", {7, avx_ecx, kSse2, avx512 | kAvx512bw | kAvx512dq, kVbmi2, kZmm},
+       Level::vbmi2},
   };
   for (const Case &c : cases) EXPECT_EQ(highest_level(c.cpu), c.want) << c.what;
 }
@@ -48,7 +51,8 @@ TEST(CpuLevel, NeedsTheInstructionsAndTheSavedState) {
 // The parsed features other code reads (the AVX-512 extensions, the saved state), and what a
 // level lacks on a machine that stops below it.
 TEST(CpuLevel, FeaturesAndWhatALevelLacks) {
-  const FeatureSet all = features({7, kOsxsave | kAvx, kSse2, kAvx2 | kAvx512f | kAvx512vl, kVbmi2, kZmm});
+  const FeatureSet all = features(
+      {7, kOsxsave | kAvx, kSse2, kAvx2 | kAvx512f | kAvx512vl | kAvx512bw | kAvx512dq, kVbmi2, kZmm});
   for (Feature f : kFeatures) EXPECT_TRUE(all.has(f)) << feature_name(f);
   EXPECT_FALSE(features({6, kOsxsave | kAvx, kSse2, 0, kVbmi2, kZmm}).has(Feature::avx512vbmi2))
       << "leaf 7 beyond the highest leaf";

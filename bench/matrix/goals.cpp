@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "../../common/instances.h"
 #include "results.h"
 
 namespace crypthash::matrix {
@@ -96,6 +97,22 @@ struct Judge {
             fixed(ratio, 2) + " x (" + fixed(a->mb_per_s(), 1) + " against " +
                 fixed(b->mb_per_s(), 1) + " MB/s, " + at(msg) + ")");
   }
+
+  // The fastest library of `instance` other than those of form `except`, at the longest message
+  // `subject` was measured at; empty when there is none.
+  std::string fastest_library(const std::string &instance, const std::string &except,
+                              const std::string &subject) const {
+    const uint64_t msg = longest(subject);
+    const Row *best = nullptr;
+    for (const Row &r : results.rows) {
+      if (r.kind != "library" || r.instance != instance || r.form == except || r.squeeze() ||
+          r.msg_bytes != msg) {
+        continue;
+      }
+      if (best == nullptr || r.ns_per_call < best->ns_per_call) best = &r;
+    }
+    return best == nullptr ? "" : best->subject;
+  }
 };
 
 }  // namespace
@@ -126,6 +143,21 @@ void print_goals(const Results &results, FILE *out, bool markdown) {
     j.at_least(std::string("lib") + name + "_fast", std::string("lib") + name + "_opt", 1.0);
   }
   j.at_least("libfsponge768_fast", "SHA3-512", 2.4);
+
+  // The AVX-512 form: against SHA-512, and against the fastest library of the instance in the
+  // other forms, measured in the same run.
+  j.at_least("libfsponge768_avx512", "SHA-512", 0.85);
+  j.at_least("libsponge384_avx512", "SHA-512", 1.05);
+  j.at_least("libxof160_avx512", "SHA-512", 1.05);
+  for (const Instance *instance : instance::all) {
+    const std::string subject = std::string("lib") + instance->name + "_avx512";
+    const std::string other = j.fastest_library(instance->name, "avx512", subject);
+    if (other.empty()) {
+      j.wait_for(subject);
+    } else {
+      j.at_least(subject, other, 1.4, " (the fastest library of another form)");
+    }
+  }
 
   if (j.judged == 0) {
     fprintf(out, markdown ? "- No goal applies to the libraries and programs of this run.\n"

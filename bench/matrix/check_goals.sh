@@ -33,7 +33,7 @@ expect '[ met ] libsponge512_fast at 1.0 x libsponge512_opt or more: 1.05 x (349
 expect '[ met ] libfsponge768_avx512 at 1.4 x libfsponge768_fast or more (the fastest library of another form): 1.50 x'
 expect 'Not judged (not built or not measured in this run): speedtest_fsponge1024_avx512, libfsponge1024_opt,'
 expect 'speedtest_fsponge1024_avx2, libxof160_unrolled, libxof160_ref, libfsponge1024_fast, libsponge384_avx512,'
-expect 'fsponge768 100 MB: libfsponge768_fast 417 MB/s 1.17 x SHA-512'
+expect 'fsponge768 100 MB: libfsponge768_avx512 625 MB/s 1.75 x SHA-512'
 refuse 'libsponge512_opt at'
 # Every goal is a ratio measured in the run: no bound in timestamp ticks, no reference numbers.
 refuse 'bound'

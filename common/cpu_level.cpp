@@ -6,22 +6,6 @@ namespace crypthash::cpu {
 
 namespace {
 
-// CPUID.1:EDX, CPUID.1:ECX, CPUID.(7,0):EBX and CPUID.(7,0):ECX feature bits.
-constexpr uint32_t kSse2 = 1u << 26;       // leaf 1 EDX
-constexpr uint32_t kOsxsave = 1u << 27;    // leaf 1 ECX
-constexpr uint32_t kAvx = 1u << 28;        // leaf 1 ECX
-constexpr uint32_t kAvx2 = 1u << 5;        // leaf 7 EBX
-constexpr uint32_t kAvx512f = 1u << 16;    // leaf 7 EBX
-constexpr uint32_t kAvx512vl = 1u << 31;   // leaf 7 EBX
-constexpr uint32_t kAvx512bw = 1u << 30;   // leaf 7 EBX
-constexpr uint32_t kAvx512dq = 1u << 17;   // leaf 7 EBX
-constexpr uint32_t kAvx512vbmi2 = 1u << 6; // leaf 7 ECX
-
-// XCR0 state components: XMM and YMM; opmask, upper ZMM halves and ZMM16-31.
-constexpr uint64_t kXmmYmm = 0x6;
-constexpr uint64_t kOpmaskZmm = 0xE0;
-
-bool has(uint64_t word, uint64_t bits) { return (word & bits) == bits; }
 
 // Each level's own features, on top of those of the levels before it.
 struct LevelRow {
@@ -59,46 +43,24 @@ Registers cpuid(uint32_t leaf, uint32_t subleaf) {
   return r;
 }
 
-CpuidWords probe() {
-  CpuidWords w;
-  w.max_leaf = cpuid(0).eax;
-  if (w.max_leaf >= 1) {
-    const Registers leaf1 = cpuid(1);
-    w.leaf1_ecx = leaf1.ecx;
-    w.leaf1_edx = leaf1.edx;
-  }
-  if (w.max_leaf >= 7) {
-    const Registers leaf7 = cpuid(7, 0);
-    w.leaf7_ebx = leaf7.ebx;
-    w.leaf7_ecx = leaf7.ecx;
-  }
-  // XGETBV faults unless the OS has set CR4.OSXSAVE, which CPUID reports as OSXSAVE.
-  if (has(w.leaf1_ecx, kOsxsave)) {
-    uint32_t lo, hi;
-    __asm__ volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
-    w.xcr0 = (static_cast<uint64_t>(hi) << 32) | lo;
-  }
-  return w;
-}
+CpuidWords probe() { return read_words(); }
 
 FeatureSet features(const CpuidWords &w) {
+  const Features f = parse(w);
   FeatureSet set;
-  const auto add = [&set](bool present, Feature f) {
-    if (present) set = set | FeatureSet{f};
+  const auto add = [&set](bool present, Feature feature) {
+    if (present) set = set | FeatureSet{feature};
   };
-  const uint32_t leaf7_ebx = w.max_leaf >= 7 ? w.leaf7_ebx : 0;
-  const uint32_t leaf7_ecx = w.max_leaf >= 7 ? w.leaf7_ecx : 0;
-  const uint64_t xcr0 = has(w.leaf1_ecx, kOsxsave) ? w.xcr0 : 0;
-  add(has(w.leaf1_edx, kSse2), Feature::sse2);
-  add(has(w.leaf1_ecx, kAvx), Feature::avx);
-  add(has(leaf7_ebx, kAvx2), Feature::avx2);
-  add(has(leaf7_ebx, kAvx512f), Feature::avx512f);
-  add(has(leaf7_ebx, kAvx512vl), Feature::avx512vl);
-  add(has(leaf7_ebx, kAvx512bw), Feature::avx512bw);
-  add(has(leaf7_ebx, kAvx512dq), Feature::avx512dq);
-  add(has(leaf7_ecx, kAvx512vbmi2), Feature::avx512vbmi2);
-  add(has(xcr0, kXmmYmm), Feature::ymm_state);
-  add(has(xcr0, kXmmYmm | kOpmaskZmm), Feature::opmask_zmm_state);
+  add(f.sse2, Feature::sse2);
+  add(f.avx, Feature::avx);
+  add(f.avx2, Feature::avx2);
+  add(f.avx512f, Feature::avx512f);
+  add(f.avx512vl, Feature::avx512vl);
+  add(f.avx512bw, Feature::avx512bw);
+  add(f.avx512dq, Feature::avx512dq);
+  add(f.avx512vbmi2, Feature::avx512vbmi2);
+  add(f.os_ymm, Feature::ymm_state);
+  add(f.os_avx512, Feature::opmask_zmm_state);
   return set;
 }
 

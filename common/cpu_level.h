@@ -11,19 +11,11 @@
 #include <optional>
 #include <string>
 
+#include "cpu_features.h"
+
 namespace crypthash::cpu {
 
-// The words the probe reads. Leaf 7 is meaningful only when max_leaf reaches it, XCR0 only when
-// the OS has enabled XSAVE (CPUID.1:ECX OSXSAVE); the probe leaves them zero otherwise.
-struct CpuidWords {
-  uint32_t max_leaf = 0;   // CPUID leaf 0 EAX: the highest basic leaf
-  uint32_t leaf1_ecx = 0;  // CPUID leaf 1
-  uint32_t leaf1_edx = 0;
-  uint32_t leaf7_ebx = 0;  // CPUID leaf 7, subleaf 0
-  uint32_t leaf7_ecx = 0;
-  uint64_t xcr0 = 0;       // XGETBV(0)
-};
-
+// The probe itself (CPUID and XGETBV) is common/cpu_features.h; this reads it.
 CpuidWords probe();
 
 // One CPUID leaf and subleaf; all zero for a leaf above the highest one of its range.

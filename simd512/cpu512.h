@@ -1,10 +1,8 @@
-// Which of the simd512 kernels this processor runs: CPUID for the instruction sets and XGETBV for
-// the register state the operating system saves (XMM, YMM, the opmask registers and all 32 ZMM
-// registers). Needs no AVX-512 flags, so a dispatcher built for any level can call it.
+// Which of the simd512 kernels this processor runs, read from the project's one probe
+// (common/cpu_features.h). Needs no AVX-512 flags, so code built for any level can call it.
 #pragma once
 
-#include <cpuid.h>
-#include <stdint.h>
+#include "../common/cpu_features.h"
 
 namespace crypthash::simd512 {
 
@@ -23,18 +21,15 @@ inline const char *level_name(Avx512Level level) {
   return "?";
 }
 
+// The feature bits each level needs, processor and operating system both.
+inline constexpr uint32_t kNeedsF =
+    cpu::kAvx2 | cpu::kAvx512f | cpu::kAvx512vl | cpu::kAvx512bw | cpu::kAvx512dq;
+inline constexpr uint32_t kNeedsVbmi2 = kNeedsF | cpu::kAvx512vbmi2;
+
 inline Avx512Level avx512_level() {
-  unsigned a, b, c, d;
-  if (!__get_cpuid(1, &a, &b, &c, &d) || !(c >> 27 & 1)) return Avx512Level::none;  // OSXSAVE
-  uint32_t xcr0_lo, xcr0_hi;
-  __asm__("xgetbv" : "=a"(xcr0_lo), "=d"(xcr0_hi) : "c"(0));
-  constexpr uint32_t kZmmState = 0xE6;  // SSE, AVX, opmask, ZMM0-15 upper halves, ZMM16-31
-  if ((xcr0_lo & kZmmState) != kZmmState) return Avx512Level::none;
-  if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return Avx512Level::none;
-  constexpr unsigned kF = 1u << 16, kDQ = 1u << 17, kBW = 1u << 30, kVL = 1u << 31;
-  if ((b & (kF | kDQ | kBW | kVL)) != (kF | kDQ | kBW | kVL)) return Avx512Level::none;
-  constexpr unsigned kVbmi2 = 1u << 6;
-  return (c & kVbmi2) ? Avx512Level::vbmi2 : Avx512Level::f;
+  const uint32_t usable = cpu::usable();
+  if (!cpu::runs(kNeedsF, usable)) return Avx512Level::none;
+  return cpu::runs(kNeedsVbmi2, usable) ? Avx512Level::vbmi2 : Avx512Level::f;
 }
 
 }  // namespace crypthash::simd512

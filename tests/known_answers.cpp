@@ -16,6 +16,21 @@ Bytes message(Message kind, uint64_t databitlen) {
   return m;
 }
 
+}  // namespace
+
+std::vector<KnownDigest> known_digests() {
+  std::vector<KnownDigest> cases;
+  for (const known_answers::Digest &c : known_answers::kDigests) {
+    const size_t n = output_bytes(*c.instance, c.hashbitlen);
+    const size_t at = c.at >= 0 ? static_cast<size_t>(c.at) : n - static_cast<size_t>(-c.at);
+    cases.push_back({c.instance, message(c.message, c.databitlen), c.databitlen, c.hashbitlen, at,
+                     c.hex});
+  }
+  return cases;
+}
+
+namespace {
+
 class KnownAnswers : public LibraryTest {};
 
 TEST_P(KnownAnswers, Digests) {

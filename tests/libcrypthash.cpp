@@ -201,7 +201,7 @@ TEST_P(LibcrypthashKernel, HashManyMatchesHash) {
   for (const Instance *instance : instance::all) {
     const uint64_t outbits = instance->fixed_output() ? 8 * uint64_t(instance->digest) : 8 * 200 - 3;
     const size_t n = static_cast<size_t>((outbits + 7) / 8);
-    for (size_t count : {size_t{1}, size_t{4}, size_t{9}}) {
+    for (size_t count = 0; count <= 9; ++count) {
       std::vector<Bytes> messages, outputs(count, Bytes(n));
       std::vector<const void *> data;
       std::vector<uint64_t> bits;
@@ -210,8 +210,9 @@ TEST_P(LibcrypthashKernel, HashManyMatchesHash) {
         bits.push_back(rng() % (8 * 4 * uint64_t(instance->rate)));
         messages.push_back(random_bytes(static_cast<size_t>((bits.back() + 7) / 8), rng()));
       }
+      if (count >= 3) bits[2] = 0;  // the empty message given as NULL, in a group of four
       for (size_t i = 0; i < count; ++i) {
-        data.push_back(messages[i].data());
+        data.push_back(i == 2 && bits[i] == 0 ? nullptr : messages[i].data());
         out.push_back(outputs[i].data());
       }
       ASSERT_EQ(crypthash_hash_many(id_of(*instance), count, data.data(), bits.data(), out.data(), outbits), 0);

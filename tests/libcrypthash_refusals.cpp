@@ -227,9 +227,13 @@ bool compiler_says_supported(const std::string &kernel) {
   if (kernel == "portable" || kernel == "sse2") return true;
   if (kernel == "avx") return __builtin_cpu_supports("avx");
   if (kernel == "avx2") return __builtin_cpu_supports("avx2");
-  if (kernel == "avx512vl") {
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
-  }
+  const bool avx512vl = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
+                        __builtin_cpu_supports("avx512vl");
+  if (kernel == "avx512vl") return avx512vl;
+  const bool avx512bw = avx512vl && __builtin_cpu_supports("avx512bw") &&
+                        __builtin_cpu_supports("avx512dq");
+  if (kernel == "avx512f") return avx512bw;
+  if (kernel == "avx512vbmi2") return avx512bw && __builtin_cpu_supports("avx512vbmi2");
   return false;
 }
 
@@ -237,7 +241,8 @@ TEST(LibcrypthashKernels, ListSupportAndChoice) {
   const std::vector<const char *> names = kernel_names();
   const std::set<std::string> unique(names.begin(), names.end());
   EXPECT_EQ(unique.size(), names.size());
-  for (const char *required : {"portable", "avx", "avx2", "avx512vl"}) EXPECT_EQ(unique.count(required), 1u) << required;
+  for (const char *required : {"portable", "avx", "avx2", "avx512vl", "avx512f", "avx512vbmi2"})
+    EXPECT_EQ(unique.count(required), 1u) << required;
   EXPECT_STREQ(names.back(), "portable");
 
   ASSERT_EQ(crypthash_use_kernel(nullptr), 0);

@@ -24,6 +24,12 @@
 #include <stddef.h>
 #include <stdint.h>
 
+/* The library defines CRYPTHASH_API as its export attribute before including this header, so that
+ * the compiler checks every definition against these declarations. */
+#ifndef CRYPTHASH_API
+#define CRYPTHASH_API
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -72,72 +78,76 @@ typedef struct crypthash_hasher {
   uint16_t buffered_;           /* bytes in buffer_; squeeze: bytes of the block already read */
   uint8_t instance_;
   uint8_t phase_;               /* absorbing, partial byte taken, squeezing, finished */
-  uint64_t reserved_[1];
+  uint64_t reserved_[2];
 } crypthash_hasher;
 
 /* Starts a hash of the instance. h needs no prior initialisation. */
-int crypthash_init(crypthash_hasher *h, enum crypthash_instance instance);
+CRYPTHASH_API int crypthash_init(crypthash_hasher *h, enum crypthash_instance instance);
 
 /* Absorbs `bytes` bytes; data may be NULL only when bytes is 0. Any number of calls of any sizes
  * give the digest of the bytes concatenated. */
-int crypthash_update(crypthash_hasher *h, const void *data, size_t bytes);
+CRYPTHASH_API int crypthash_update(crypthash_hasher *h, const void *data, size_t bytes);
 
 /* Absorbs `bits` bits: ceil(bits / 8) bytes are read, and a final partial byte contributes its
  * bits from the most significant down (its low bits are ignored), as CryptHash reads a message.
  * When bits is not a multiple of 8 this must be the last update: any later update is refused with
  * CRYPTHASH_ERROR_PARTIAL. */
-int crypthash_update_bits(crypthash_hasher *h, const void *data, uint64_t bits);
+CRYPTHASH_API int crypthash_update_bits(crypthash_hasher *h, const void *data, uint64_t bits);
 
 /* Fixed-output instances: writes the digest (48, 64, 96 or 128 bytes; `bytes` must be exactly
  * that) and finishes the hash. Only crypthash_reset or crypthash_init may follow. */
-int crypthash_final(crypthash_hasher *h, unsigned char *digest, size_t bytes);
+CRYPTHASH_API int crypthash_final(crypthash_hasher *h, unsigned char *digest, size_t bytes);
 
 /* Extendable-output instances: writes the next `bytes` bytes of output. The first call ends the
  * message; calls may be repeated and yield one byte stream, the same as a one-shot hash of any
  * length. */
-int crypthash_squeeze(crypthash_hasher *h, unsigned char *out, size_t bytes);
+CRYPTHASH_API int crypthash_squeeze(crypthash_hasher *h, unsigned char *out, size_t bytes);
 
 /* Starts the same instance again from the empty message. */
-int crypthash_reset(crypthash_hasher *h);
+CRYPTHASH_API int crypthash_reset(crypthash_hasher *h);
 
 /* One-shot: the databitlen bits at data (as crypthash_update_bits reads them) into out. For the
  * fixed-output instances outbits must be the digest length in bits; for extendable output
  * ceil(outbits / 8) bytes are written (outbits > 0) and the bits past outbits in the last byte are
  * cleared, as CryptHash does. */
-int crypthash_hash(enum crypthash_instance instance, const void *data, uint64_t databitlen,
-                   unsigned char *out, uint64_t outbits);
+CRYPTHASH_API int crypthash_hash(enum crypthash_instance instance, const void *data,
+                                 uint64_t databitlen, unsigned char *out, uint64_t outbits);
 
 /* count messages of one instance at once, each as crypthash_hash would hash it (out[i] receives
  * the output of message i). Uses multi-message kernels where the processor has them. Either every
  * output is written and 0 is returned, or (on a refused argument) none is. */
-int crypthash_hash_many(enum crypthash_instance instance, size_t count,
-                        const void *const data[], const uint64_t databitlen[],
-                        unsigned char *const out[], uint64_t outbits);
+CRYPTHASH_API int crypthash_hash_many(enum crypthash_instance instance, size_t count,
+                                      const void *const data[], const uint64_t databitlen[],
+                                      unsigned char *const out[], uint64_t outbits);
 
 /* The instance with that name ("sponge384", ..., "xof160"), or -1. */
-int crypthash_instance_by_name(const char *name);
+CRYPTHASH_API int crypthash_instance_by_name(const char *name);
 /* The name of an instance, or NULL for a value outside the enum. */
-const char *crypthash_instance_name(enum crypthash_instance instance);
+CRYPTHASH_API const char *crypthash_instance_name(enum crypthash_instance instance);
 /* Digest bytes of a fixed-output instance, 0 for extendable output or an unknown instance. */
-size_t crypthash_digest_size(enum crypthash_instance instance);
+CRYPTHASH_API size_t crypthash_digest_size(enum crypthash_instance instance);
 /* Rate in bytes (the block size), 0 for an unknown instance. */
-size_t crypthash_block_size(enum crypthash_instance instance);
+CRYPTHASH_API size_t crypthash_block_size(enum crypthash_instance instance);
 
 /* The name of the code path in use ("portable", "avx", "avx512vl", "avx2", ...). */
-const char *crypthash_kernel(void);
+CRYPTHASH_API const char *crypthash_kernel(void);
 /* The names of every kernel this build has, fastest first, then NULL. */
-const char *const *crypthash_kernels(void);
+CRYPTHASH_API const char *const *crypthash_kernels(void);
 /* 1 if this processor and operating system can run the kernel, 0 if not or if unknown. */
-int crypthash_kernel_supported(const char *name);
-/* Uses the named kernel for the whole process from now on (NULL: the automatic choice again).
- * The environment variable CRYPTHASH_KERNEL, read once at the first call, names one as well. A
- * kernel this machine cannot run is refused (CRYPTHASH_ERROR_UNSUPPORTED), never executed. */
-int crypthash_use_kernel(const char *name);
+CRYPTHASH_API int crypthash_kernel_supported(const char *name);
+/* Uses the named kernel for the whole process from now on; NULL returns to the automatic choice,
+ * the first kernel of crypthash_kernels() that this machine runs. A kernel this machine cannot
+ * run is refused (CRYPTHASH_ERROR_UNSUPPORTED), never executed; an unknown name is refused with
+ * CRYPTHASH_ERROR_KERNEL. Hashers in progress continue on the new kernel.
+ * The environment variable CRYPTHASH_KERNEL, read once at the first call that hashes or asks for
+ * crypthash_kernel(), names the kernel to start with; a name that is unknown, or that this machine
+ * cannot run, is ignored there and the automatic choice stays. */
+CRYPTHASH_API int crypthash_use_kernel(const char *name);
 
 /* CRYPTHASH_VERSION_STRING of the library actually loaded. */
-const char *crypthash_version(void);
+CRYPTHASH_API const char *crypthash_version(void);
 /* A short English description of an error code; never NULL. */
-const char *crypthash_strerror(int code);
+CRYPTHASH_API const char *crypthash_strerror(int code);
 
 #ifdef __cplusplus
 }

@@ -1,0 +1,103 @@
+// The choice of kernel: the build's kernels fastest first, the first one this processor and
+// operating system run, chosen once (or named by CRYPTHASH_KERNEL, or by crypthash_use_kernel).
+// The choice is the library's only mutable state: one pointer to a constant table, read and
+// written atomically, so that threads making their first calls at once race benignly (each
+// probes the processor and they all agree).
+#include <stdlib.h>
+#include <string.h>
+
+#include "../common/cpu_features.h"
+#include "../common/export.h"
+#include "../include/libcrypthash.h"
+#include "kernel.h"
+
+namespace crypthash::lib {
+
+#define CRYPTHASH_KERNEL(name) extern const Kernel kernel_##name;
+#include "libcrypthash_kernels.inc"
+#undef CRYPTHASH_KERNEL
+
+namespace {
+
+// The build's list, fastest first.
+const Kernel *const kKernels[] = {
+#define CRYPTHASH_KERNEL(name) &kernel_##name,
+#include "libcrypthash_kernels.inc"
+#undef CRYPTHASH_KERNEL
+};
+constexpr size_t kKernelCount = sizeof kKernels / sizeof kKernels[0];
+
+const char *const kKernelNames[] = {
+#define CRYPTHASH_KERNEL(name) #name,
+#include "libcrypthash_kernels.inc"
+#undef CRYPTHASH_KERNEL
+    nullptr,
+};
+static_assert(sizeof kKernelNames / sizeof kKernelNames[0] == kKernelCount + 1, "a name per kernel");
+
+const Kernel *g_kernel = nullptr;  // the kernel in use; NULL until the first call that needs one
+
+const Kernel *find(const char *name) {
+  for (const Kernel *k : kKernels) {
+    if (strcmp(k->name, name) == 0) return k;
+  }
+  return nullptr;
+}
+
+// The first kernel this machine runs. The list ends in the portable kernel, which needs only
+// what every x86-64 processor has.
+const Kernel *fastest(uint32_t usable) {
+  for (const Kernel *k : kKernels) {
+    if (cpu::runs(k->needs, usable)) return k;
+  }
+  return kKernels[kKernelCount - 1];
+}
+
+// The choice at the first call: CRYPTHASH_KERNEL where it names a kernel this machine runs.
+const Kernel *initial_choice() {
+  const uint32_t usable = cpu::usable();
+  if (const char *name = getenv("CRYPTHASH_KERNEL")) {
+    const Kernel *k = find(name);
+    if (k != nullptr && cpu::runs(k->needs, usable)) return k;
+  }
+  return fastest(usable);
+}
+
+}  // namespace
+
+const Kernel &current_kernel() {
+  const Kernel *k = __atomic_load_n(&g_kernel, __ATOMIC_ACQUIRE);
+  if (__builtin_expect(k != nullptr, 1)) return *k;
+  const Kernel *choice = initial_choice();
+  const Kernel *expected = nullptr;
+  // A crypthash_use_kernel that came first wins over the initial choice.
+  if (__atomic_compare_exchange_n(&g_kernel, &expected, choice, false, __ATOMIC_ACQ_REL,
+                                  __ATOMIC_ACQUIRE)) {
+    return *choice;
+  }
+  return *expected;
+}
+
+}  // namespace crypthash::lib
+
+using namespace crypthash;
+using namespace crypthash::lib;
+
+CRYPTHASH_EXPORT const char *crypthash_kernel(void) { return current_kernel().name; }
+
+CRYPTHASH_EXPORT const char *const *crypthash_kernels(void) { return kKernelNames; }
+
+CRYPTHASH_EXPORT int crypthash_kernel_supported(const char *name) {
+  if (name == nullptr) return 0;
+  const Kernel *k = find(name);
+  return k != nullptr && cpu::runs(k->needs, cpu::usable()) ? 1 : 0;
+}
+
+CRYPTHASH_EXPORT int crypthash_use_kernel(const char *name) {
+  const uint32_t usable = cpu::usable();
+  const Kernel *k = name == nullptr ? fastest(usable) : find(name);
+  if (k == nullptr) return CRYPTHASH_ERROR_KERNEL;
+  if (!cpu::runs(k->needs, usable)) return CRYPTHASH_ERROR_UNSUPPORTED;
+  __atomic_store_n(&g_kernel, k, __ATOMIC_RELEASE);
+  return CRYPTHASH_OK;
+}

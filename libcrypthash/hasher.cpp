@@ -1,0 +1,320 @@
+// The streaming interface: the hasher's checks and phases, the partial block it buffers, the
+// one-shot calls, and the facts about instances and errors. The hashing itself goes through the
+// entry points of the kernel in use (kernel.h), always with the state as its 256 bytes.
+#include <stdint.h>
+#include <string.h>
+
+#include "../common/export.h"
+#include "../common/instances.h"
+#include "../common/padding.h"
+#include "../include/libcrypthash.h"
+#include "kernel.h"
+
+using namespace crypthash;
+using namespace crypthash::lib;
+
+namespace {
+
+static_assert(sizeof(crypthash_hasher) == CRYPTHASH_HASHER_SIZE, "the documented size");
+static_assert(alignof(crypthash_hasher) == alignof(uint64_t), "the documented alignment");
+static_assert(sizeof(crypthash_hasher::state_) == 256, "the whole state");
+static_assert(CRYPTHASH_INSTANCE_COUNT == kInstanceCount, "one enum value per instance");
+
+constexpr bool buffers_fit() {
+  for (const Instance *i : instance::all) {
+    if (i->rate > static_cast<int>(sizeof(crypthash_hasher::buffer_))) return false;
+  }
+  return true;
+}
+static_assert(buffers_fit(), "the buffer holds a block of every instance");
+
+constexpr bool enum_matches() {
+  return instance::all[CRYPTHASH_SPONGE384] == &instance::sponge384 &&
+         instance::all[CRYPTHASH_SPONGE512] == &instance::sponge512 &&
+         instance::all[CRYPTHASH_FSPONGE768] == &instance::fsponge768 &&
+         instance::all[CRYPTHASH_FSPONGE1024] == &instance::fsponge1024 &&
+         instance::all[CRYPTHASH_XOF128] == &instance::xof128 &&
+         instance::all[CRYPTHASH_XOF160] == &instance::xof160;
+}
+static_assert(enum_matches(), "the enum follows the instance table");
+
+enum Phase : uint8_t {
+  kAbsorbing = 1,  // whole bytes so far
+  kPartial = 2,    // the message ended inside a byte, held at buffer_[buffered_]
+  kSqueezing = 3,  // extendable output: buffered_ bytes of the current output block read
+  kFinished = 4,   // fixed output: the digest was written
+};
+
+bool known_instance(int instance) { return instance >= 0 && instance < kInstanceCount; }
+const Instance &instance_of(int instance) { return *instance::all[instance]; }
+
+unsigned char *state_of(crypthash_hasher *h) { return reinterpret_cast<unsigned char *>(h->state_); }
+
+// A value that a hasher's instance, phase and buffered count determine, so that memory that
+// never went through crypthash_init, or a hasher whose fields were overwritten, fails the check
+// (a random one passes with probability 2^-32).
+uint32_t check_value(const crypthash_hasher *h) {
+  uint32_t x = 0x63687368u ^ (uint32_t{h->instance_} | uint32_t{h->phase_} << 8 |
+                              uint32_t{h->buffered_} << 16);
+  x *= 0x85EBCA6Bu;
+  x ^= x >> 13;
+  x *= 0xC2B2AE35u;
+  x ^= x >> 16;
+  return x;
+}
+
+void seal(crypthash_hasher *h) { h->check_ = check_value(h); }
+
+// The fields agree with one another and with the check value.
+bool intact(const crypthash_hasher *h) {
+  if (!known_instance(h->instance_) || h->check_ != check_value(h)) return false;
+  const uint64_t rate = static_cast<uint64_t>(instance_of(h->instance_).rate);
+  switch (h->phase_) {
+    case kAbsorbing:
+    case kPartial:
+      return (h->absorbed_bits_ % 8 != 0) == (h->phase_ == kPartial) &&
+             h->buffered_ == h->absorbed_bits_ / 8 % rate;
+    case kSqueezing: return !instance_of(h->instance_).fixed_output() && h->buffered_ <= rate;
+    case kFinished: return instance_of(h->instance_).fixed_output();
+  }
+  return false;
+}
+
+// Common checks of every call on a hasher.
+int check_hasher(const crypthash_hasher *h) {
+  if (h == nullptr) return CRYPTHASH_ERROR_NULL;
+  if (!intact(h)) return CRYPTHASH_ERROR_HASHER;
+  return CRYPTHASH_OK;
+}
+
+// Checks of an update of `bits` more message bits.
+int check_update(const crypthash_hasher *h, const void *data, uint64_t bits) {
+  if (int e = check_hasher(h)) return e;
+  if (h->phase_ == kSqueezing || h->phase_ == kFinished) return CRYPTHASH_ERROR_FINISHED;
+  if (h->phase_ == kPartial) return CRYPTHASH_ERROR_PARTIAL;
+  if (data == nullptr && bits != 0) return CRYPTHASH_ERROR_NULL;
+  if (bits > UINT64_MAX - h->absorbed_bits_) return CRYPTHASH_ERROR_LENGTH;
+  return CRYPTHASH_OK;
+}
+
+// Takes n whole message bytes: first into the buffered block, then whole blocks straight from
+// the caller's memory in one kernel call, then the rest into the buffer. A block of message bytes
+// alone is never the last one (the pad byte follows the message), so a full buffer is absorbed
+// at once.
+void take_bytes(crypthash_hasher *h, const unsigned char *p, size_t n) {
+  if (n == 0) return;
+  const InstanceOps &ops = current_kernel().ops[h->instance_];
+  const size_t rate = static_cast<size_t>(instance_of(h->instance_).rate);
+  h->absorbed_bits_ += 8 * static_cast<uint64_t>(n);
+  size_t buffered = h->buffered_;
+  if (buffered > 0) {
+    const size_t take = n < rate - buffered ? n : rate - buffered;
+    memcpy(h->buffer_ + buffered, p, take);
+    buffered += take;
+    p += take;
+    n -= take;
+    if (buffered == rate) {
+      ops.absorb(state_of(h), h->buffer_, 1, false);
+      buffered = 0;
+    }
+  }
+  if (n >= rate) {
+    const size_t blocks = n / rate;
+    ops.absorb(state_of(h), p, blocks, false);
+    p += blocks * rate;
+    n -= blocks * rate;
+  }
+  if (n > 0) {
+    memcpy(h->buffer_, p, n);
+    buffered = n;
+  }
+  h->buffered_ = static_cast<uint16_t>(buffered);
+}
+
+// The final block: the buffered bytes, the pad byte (with the leading bits of a partial byte),
+// zeros; absorbed as the last block.
+void finish_message(crypthash_hasher *h, const InstanceOps &ops) {
+  const size_t rate = static_cast<size_t>(instance_of(h->instance_).rate);
+  const size_t buffered = h->buffered_;
+  alignas(32) unsigned char block[sizeof h->buffer_];
+  memcpy(block, h->buffer_, buffered);
+  block[buffered] = pad_byte(h->buffer_ + buffered, h->absorbed_bits_);
+  memset(block + buffered + 1, 0, rate - buffered - 1);
+  ops.absorb(state_of(h), block, 1, true);
+}
+
+// Clears the bits of the last output byte past an output length of `bits`.
+void clear_past(unsigned char *out, uint64_t bits) {
+  if (bits % 8 != 0) out[bits / 8] &= static_cast<unsigned char>(0xFF00u >> (bits % 8));
+}
+
+// The output bytes of a one-shot call, or 0 for a refused length.
+uint64_t one_shot_bytes(const Instance &instance, uint64_t outbits) {
+  if (instance.fixed_output()) return outbits == 8 * static_cast<uint64_t>(instance.digest) ? instance.digest : 0;
+  return outbits / 8 + (outbits % 8 != 0);
+}
+
+}  // namespace
+
+CRYPTHASH_EXPORT int crypthash_init(crypthash_hasher *h, enum crypthash_instance instance) {
+  if (h == nullptr) return CRYPTHASH_ERROR_NULL;
+  if (!known_instance(instance)) return CRYPTHASH_ERROR_INSTANCE;
+  memset(h, 0, sizeof *h);
+  h->instance_ = static_cast<uint8_t>(instance);
+  h->phase_ = kAbsorbing;
+  seal(h);
+  return CRYPTHASH_OK;
+}
+
+CRYPTHASH_EXPORT int crypthash_reset(crypthash_hasher *h) {
+  if (int e = check_hasher(h)) return e;
+  return crypthash_init(h, static_cast<enum crypthash_instance>(h->instance_));
+}
+
+CRYPTHASH_EXPORT int crypthash_update(crypthash_hasher *h, const void *data, size_t bytes) {
+  if (bytes > UINT64_MAX / 8) {
+    if (int e = check_update(h, data, 0)) return e;
+    return CRYPTHASH_ERROR_LENGTH;
+  }
+  if (int e = check_update(h, data, 8 * static_cast<uint64_t>(bytes))) return e;
+  take_bytes(h, static_cast<const unsigned char *>(data), bytes);
+  seal(h);
+  return CRYPTHASH_OK;
+}
+
+CRYPTHASH_EXPORT int crypthash_update_bits(crypthash_hasher *h, const void *data, uint64_t bits) {
+  if (int e = check_update(h, data, bits)) return e;
+  const unsigned char *p = static_cast<const unsigned char *>(data);
+  take_bytes(h, p, static_cast<size_t>(bits / 8));
+  if (bits % 8 != 0) {
+    // The partial byte waits where the pad byte will go; the pad keeps only its leading bits.
+    h->buffer_[h->buffered_] = p[bits / 8];
+    h->absorbed_bits_ += bits % 8;
+    h->phase_ = kPartial;
+  }
+  seal(h);
+  return CRYPTHASH_OK;
+}
+
+CRYPTHASH_EXPORT int crypthash_final(crypthash_hasher *h, unsigned char *digest, size_t bytes) {
+  if (int e = check_hasher(h)) return e;
+  const Instance &instance = instance_of(h->instance_);
+  if (!instance.fixed_output()) return CRYPTHASH_ERROR_MODE;
+  if (h->phase_ == kFinished) return CRYPTHASH_ERROR_FINISHED;
+  if (digest == nullptr) return CRYPTHASH_ERROR_NULL;
+  if (bytes != static_cast<size_t>(instance.digest)) return CRYPTHASH_ERROR_LENGTH;
+  finish_message(h, current_kernel().ops[h->instance_]);
+  memcpy(digest, state_of(h) + instance.digest_offset(), bytes);
+  h->phase_ = kFinished;
+  h->buffered_ = 0;
+  seal(h);
+  return CRYPTHASH_OK;
+}
+
+CRYPTHASH_EXPORT int crypthash_squeeze(crypthash_hasher *h, unsigned char *out, size_t bytes) {
+  if (int e = check_hasher(h)) return e;
+  const Instance &instance = instance_of(h->instance_);
+  if (instance.fixed_output()) return CRYPTHASH_ERROR_MODE;
+  if (out == nullptr && bytes != 0) return CRYPTHASH_ERROR_NULL;
+  const InstanceOps &ops = current_kernel().ops[h->instance_];
+  if (h->phase_ != kSqueezing) {
+    finish_message(h, ops);
+    h->phase_ = kSqueezing;
+    h->buffered_ = 0;
+  }
+  // The rest of the current output block, then whole blocks, then the start of the next one.
+  const size_t rate = static_cast<size_t>(instance.rate);
+  size_t read = h->buffered_;
+  const size_t take = bytes < rate - read ? bytes : rate - read;
+  if (take > 0) memcpy(out, state_of(h) + read, take);
+  read += take;
+  out += take;
+  bytes -= take;
+  if (bytes > 0) {
+    const size_t blocks = bytes / rate;
+    if (blocks > 0) ops.squeeze(state_of(h), out, blocks);
+    out += blocks * rate;
+    bytes -= blocks * rate;
+    if (bytes > 0) {
+      ops.permute(state_of(h));
+      memcpy(out, state_of(h), bytes);
+      read = bytes;
+    }
+  }
+  h->buffered_ = static_cast<uint16_t>(read);
+  seal(h);
+  return CRYPTHASH_OK;
+}
+
+CRYPTHASH_EXPORT int crypthash_hash(enum crypthash_instance instance, const void *data,
+                                    uint64_t databitlen, unsigned char *out, uint64_t outbits) {
+  if (!known_instance(instance)) return CRYPTHASH_ERROR_INSTANCE;
+  if (out == nullptr || (data == nullptr && databitlen != 0)) return CRYPTHASH_ERROR_NULL;
+  const uint64_t bytes = one_shot_bytes(instance_of(instance), outbits);
+  if (bytes == 0) return CRYPTHASH_ERROR_LENGTH;
+  current_kernel().ops[instance].hash(static_cast<const unsigned char *>(data), databitlen, out,
+                                      static_cast<size_t>(bytes));
+  clear_past(out, outbits);
+  return CRYPTHASH_OK;
+}
+
+CRYPTHASH_EXPORT int crypthash_hash_many(enum crypthash_instance instance, size_t count,
+                                         const void *const data[], const uint64_t databitlen[],
+                                         unsigned char *const out[], uint64_t outbits) {
+  if (!known_instance(instance)) return CRYPTHASH_ERROR_INSTANCE;
+  if (count == 0) return CRYPTHASH_OK;
+  if (data == nullptr || databitlen == nullptr || out == nullptr) return CRYPTHASH_ERROR_NULL;
+  for (size_t i = 0; i < count; ++i) {
+    if (out[i] == nullptr || (data[i] == nullptr && databitlen[i] != 0)) return CRYPTHASH_ERROR_NULL;
+  }
+  const uint64_t bytes = one_shot_bytes(instance_of(instance), outbits);
+  if (bytes == 0) return CRYPTHASH_ERROR_LENGTH;
+
+  const InstanceOps &ops = current_kernel().ops[instance];
+  const unsigned char *const *messages = reinterpret_cast<const unsigned char *const *>(data);
+  size_t i = 0;
+  if (ops.hash4 != nullptr) {
+    for (; i + 4 <= count; i += 4) ops.hash4(messages + i, databitlen + i, out + i, bytes);
+  }
+  for (; i < count; ++i) ops.hash(messages[i], databitlen[i], out[i], static_cast<size_t>(bytes));
+  for (i = 0; i < count; ++i) clear_past(out[i], outbits);
+  return CRYPTHASH_OK;
+}
+
+CRYPTHASH_EXPORT int crypthash_instance_by_name(const char *name) {
+  if (name == nullptr) return -1;
+  for (int i = 0; i < kInstanceCount; ++i) {
+    if (strcmp(instance::all[i]->name, name) == 0) return i;
+  }
+  return -1;
+}
+
+CRYPTHASH_EXPORT const char *crypthash_instance_name(enum crypthash_instance instance) {
+  return known_instance(instance) ? instance_of(instance).name : nullptr;
+}
+
+CRYPTHASH_EXPORT size_t crypthash_digest_size(enum crypthash_instance instance) {
+  return known_instance(instance) ? static_cast<size_t>(instance_of(instance).digest) : 0;
+}
+
+CRYPTHASH_EXPORT size_t crypthash_block_size(enum crypthash_instance instance) {
+  return known_instance(instance) ? static_cast<size_t>(instance_of(instance).rate) : 0;
+}
+
+CRYPTHASH_EXPORT const char *crypthash_version(void) { return CRYPTHASH_VERSION_STRING; }
+
+CRYPTHASH_EXPORT const char *crypthash_strerror(int code) {
+  switch (code) {
+    case CRYPTHASH_OK: return "success";
+    case CRYPTHASH_ERROR_NULL: return "a NULL pointer where bytes are to be read or written";
+    case CRYPTHASH_ERROR_INSTANCE: return "no such instance";
+    case CRYPTHASH_ERROR_HASHER: return "the hasher was not initialised or is corrupted";
+    case CRYPTHASH_ERROR_FINISHED: return "the hash is already finished";
+    case CRYPTHASH_ERROR_PARTIAL: return "the message already ended inside a byte";
+    case CRYPTHASH_ERROR_LENGTH: return "a length this instance does not accept";
+    case CRYPTHASH_ERROR_MODE: return "not an operation of this instance's output mode";
+    case CRYPTHASH_ERROR_KERNEL: return "no kernel of that name in this build";
+    case CRYPTHASH_ERROR_UNSUPPORTED: return "this processor or operating system cannot run that kernel";
+  }
+  return "unknown error code";
+}

@@ -1,0 +1,140 @@
+// What a kernel of the streaming library is: per instance, a few entry points instantiated from
+// the sponge driver (common/driver.h) over one of the shared permutation kernels, all compiled in
+// the kernel's own translation unit with its own instruction-set flags. The state passes between
+// calls as its 256 canonical bytes, so any kernel can continue a hash that another one began.
+//
+// A kernel unit defines its table with one line,
+//   CRYPTHASH_DEFINE_KERNEL(avx2, kNeedsAvx2, simd256::Kernel256);
+// and its name joins the build's list (libcrypthash/CMakeLists.txt), fastest first.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "../common/cpu_features.h"
+#include "../common/driver.h"
+#include "../common/instances.h"
+
+namespace crypthash::lib {
+
+inline constexpr int kInstanceCount = 6;
+
+// The entry points of one instance. The caller has checked every argument.
+struct InstanceOps {
+  // One-shot: the databitlen bits at data into `bytes` bytes of out (the digest for fixed
+  // output, whose length the caller has checked; the start of the output stream otherwise).
+  void (*hash)(const unsigned char *data, uint64_t databitlen, unsigned char *out, size_t bytes);
+  // n full blocks absorbed into the state; with `last` the n-th is the final, padded block.
+  void (*absorb)(unsigned char *state, const unsigned char *blocks, uint64_t n, bool last);
+  // Extendable output (NULL for fixed output): n output blocks, each time the permutation, then
+  // the first `rate` state bytes into out.
+  void (*squeeze)(unsigned char *state, unsigned char *out, uint64_t n);
+  // The permutation of the state, for a partial output block.
+  void (*permute)(unsigned char *state);
+  // Four messages at once where the kernel has a four-state form (NULL otherwise), each as
+  // `hash` would hash it; `bytes` as for hash.
+  void (*hash4)(const unsigned char *const data[4], const uint64_t databitlen[4],
+                unsigned char *const out[4], size_t bytes);
+};
+
+struct Kernel {
+  const char *name;
+  uint32_t needs;  // cpu::Feature bits the processor and the operating system must both have
+  InstanceOps ops[kInstanceCount];
+};
+
+// The kernel in use, chosen at the first call (libcrypthash/dispatch.cpp).
+const Kernel &current_kernel();
+
+// ---- Entry points over a kernel K ---------------------------------------------------------------
+
+// Output blocks from a state held in the kernel's form: `bytes` bytes, a permutation before every
+// block but the first.
+template <class K>
+CRYPTHASH_ALWAYS_INLINE void squeeze_from(LanesOf<K> &x, unsigned char *out, size_t bytes) {
+  constexpr int kRate = K::kInstance.rate;
+  for (;;) {
+    if (bytes < static_cast<size_t>(kRate)) {
+      if (bytes > 0) {
+        alignas(32) unsigned char state[256];
+        K::store_state(state, x);
+        memcpy(out, state, bytes);
+      }
+      return;
+    }
+    K::template store_bytes<0, kRate>(out, x);
+    out += kRate;
+    bytes -= kRate;
+    if (bytes == 0) return;
+    K::permute(x);
+  }
+}
+
+template <class K>
+void hash_entry(const unsigned char *data, uint64_t databitlen, unsigned char *out, size_t bytes) {
+  if constexpr (K::kInstance.fixed_output()) {
+    (void)bytes;
+    fixed_output<K, Staging::streamed>(data, databitlen, out);
+  } else {
+    LanesOf<K> x;
+    absorb_streamed<K>(x, data, databitlen);
+    squeeze_from<K>(x, out, bytes);
+  }
+}
+
+template <class K>
+void absorb_entry(unsigned char *state, const unsigned char *blocks, uint64_t n, bool last) {
+  absorb_into<K>(state, blocks, n, last);
+}
+
+template <class K>
+void squeeze_entry(unsigned char *state, unsigned char *out, uint64_t n) {
+  constexpr int kRate = K::kInstance.rate;
+  LanesOf<K> x;
+  K::load_state(x, state);
+  for (uint64_t i = 0; i < n; ++i, out += kRate) {
+    K::permute(x);
+    K::template store_bytes<0, kRate>(out, x);
+  }
+  K::store_state(state, x);
+}
+
+template <class K>
+void permute_entry(unsigned char *state) {
+  permute_state<K>(state);
+}
+
+template <class K>
+constexpr InstanceOps instance_ops() {
+  if constexpr (K::kInstance.fixed_output()) {
+    return {&hash_entry<K>, &absorb_entry<K>, nullptr, &permute_entry<K>, nullptr};
+  } else {
+    return {&hash_entry<K>, &absorb_entry<K>, &squeeze_entry<K>, &permute_entry<K>, nullptr};
+  }
+}
+
+// Every kernel unit instantiates the templates on a type of its own (KernelOf<I> is declared in
+// the unit's anonymous namespace), so no instantiation is shared with a unit compiled for
+// another instruction set: the linker could otherwise keep one copy, built for the wrong one.
+template <template <const Instance &> class KernelOf>
+constexpr Kernel make_kernel(const char *name, uint32_t needs) {
+  return {name,
+          needs,
+          {instance_ops<KernelOf<instance::sponge384>>(), instance_ops<KernelOf<instance::sponge512>>(),
+           instance_ops<KernelOf<instance::fsponge768>>(), instance_ops<KernelOf<instance::fsponge1024>>(),
+           instance_ops<KernelOf<instance::xof128>>(), instance_ops<KernelOf<instance::xof160>>()}};
+}
+
+}  // namespace crypthash::lib
+
+// Defines the table crypthash::lib::kernel_<name> of a kernel unit over the shared kernel
+// template Base<Instance> (plus any further template arguments after it).
+#define CRYPTHASH_DEFINE_KERNEL(name, needs, ...)                                        \
+  namespace {                                                                           \
+  template <const ::crypthash::Instance &I>                                              \
+  struct UnitKernel : __VA_ARGS__ {};                                                    \
+  }                                                                                     \
+  namespace crypthash::lib {                                                             \
+  extern const Kernel kernel_##name;                                                     \
+  constexpr Kernel kernel_##name = make_kernel<UnitKernel>(#name, needs);                \
+  }

@@ -1,0 +1,7 @@
+// The sixteen lanes in sixteen 128-bit registers, four rounds per pass, in three-operand AVX
+// code with one-instruction byte rotations.
+#include "../simd128/kernel128.h"
+#include "kernel.h"
+
+CRYPTHASH_DEFINE_KERNEL(avx, crypthash::cpu::kAvx,
+                        ::crypthash::simd128::Kernel128<I, ::crypthash::simd128::FourRoundPasses>)

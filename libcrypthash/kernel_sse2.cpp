@@ -1,0 +1,7 @@
+// The sixteen lanes in sixteen 128-bit registers, four rounds per pass, with SSE2 alone (the
+// whole-byte rotations as two shifts): the register-resident code for processors without AVX.
+#include "../simd128/kernel128.h"
+#include "kernel.h"
+
+CRYPTHASH_DEFINE_KERNEL(sse2, crypthash::cpu::kSse2,
+                        ::crypthash::simd128::Kernel128<I, ::crypthash::simd128::FourRoundPasses>)

@@ -482,7 +482,12 @@ PyDoc_STRVAR(readinto_doc,
 
 static PyObject *reader_readinto(hash_object *self, PyObject *arg) {
   Py_buffer view;
-  if (PyObject_GetBuffer(arg, &view, PyBUF_WRITABLE) < 0) return NULL;
+  if (PyObject_GetBuffer(arg, &view, PyBUF_WRITABLE) < 0) {
+    /* As the io classes word it. */
+    PyErr_Format(PyExc_TypeError, "readinto() argument must be read-write bytes-like object, "
+                 "not %s", Py_TYPE(arg)->tp_name);
+    return NULL;
+  }
   const int rc = view.len > 0 ? read_stream(self, view.buf, (size_t)view.len) : 0;
   const Py_ssize_t n = view.len;
   PyBuffer_Release(&view);
@@ -584,7 +589,7 @@ PyDoc_STRVAR(hash_many_doc,
              "(several at once where the processor allows). length is the output length in\n"
              "bytes: required for extendable output; for fixed output None or the digest size.");
 
-static PyObject *module_hash_many(PyObject *module, PyObject *const *args, Py_ssize_t nargs,
+static PyObject *module_hash_many(PyObject *Py_UNUSED(module), PyObject *const *args, Py_ssize_t nargs,
                                   PyObject *kwnames) {
   PyObject *arg[3];
   if (parse_args("hash_many", args, nargs, kwnames, hash_many_kw, 3, 3, 2, arg) < 0) return NULL;

@@ -16,6 +16,11 @@ from typing import Callable
 import pytest
 
 import crypthash
+
+try:
+    import numpy
+except ImportError:
+    numpy = None
 from conftest import FIXED, XOF
 
 
@@ -106,6 +111,11 @@ CASES = [
      updated(s, array.array("I", [1, 2]).tobytes()), False),
     ("2-D memoryview", "fx", lambda s, _: updated(s, memoryview(S[:16]).cast("B", (4, 4))) ==
      updated(s, S[:16]), False),
+    ("NumPy array", "fx", lambda s, _: updated(s, numpy.arange(99, dtype=numpy.uint32)) ==
+     updated(s, numpy.arange(99, dtype=numpy.uint32).tobytes()), False),
+    ("2-D NumPy array", "fx", lambda s, _: updated(s, numpy.ones((3, 4), dtype=numpy.uint8)) ==
+     updated(s, bytes([1] * 12)), False),
+    ("non-contiguous NumPy array", "fx", lambda s, _: updated(s, numpy.arange(9)[::2]), False),
     ("non-contiguous memoryview", "fx", lambda s, _: updated(s, memoryview(S)[::2]), False),
     ("long non-contiguous memoryview", "fx",
      lambda s, _: updated(s, memoryview(S * 10)[::2]), False),
@@ -127,7 +137,8 @@ CASES = [
     ("digest() without length", "x", lambda s, _: s.cons().digest(), False),
     ("digest(length=)", "x", lambda s, _: s.cons(b"a").digest(length=9) == s.cons(b"a").digest(9),
      False),
-    ("hexdigest(length=)", "x", lambda s, _: s.cons(b"a").hexdigest(length=9), False),
+    ("hexdigest(length=)", "x",
+     lambda s, _: s.cons(b"a").hexdigest(length=9) == s.cons(b"a").digest(9).hex(), False),
     ("digest(0)", "x", lambda s, _: s.cons(b"a").digest(0), False),
     ("digest(float)", "x", lambda s, _: s.cons().digest(1.0), False),
     ("digest(huge)", "x", lambda s, _: s.cons().digest(2 ** 64), False),
@@ -160,13 +171,16 @@ def outcome(call, side, tmp_path):
         return "raised", e
 
 
-@pytest.mark.parametrize("name", FIXED + XOF)
-@pytest.mark.parametrize("case", CASES, ids=[c[0] for c in CASES])
+PAIRS = [(case, name) for case in CASES for name in FIXED + XOF
+         if ("x" if name in XOF else "f") in case[1]]
+
+
+@pytest.mark.parametrize("case, name", PAIRS, ids=[f"{c[0]}-{n}" for c, n in PAIRS])
 def test_same_as_hashlib(case, name, tmp_path):
-    _, kinds, call, same_message = case
+    what, _, call, same_message = case
+    if "NumPy" in what and numpy is None:
+        pytest.skip("NumPy is not installed")
     xof = name in XOF
-    if ("x" if xof else "f") not in kinds:
-        pytest.skip(f"{'extendable' if xof else 'fixed'}-output instances have no such call")
     ours = Side(getattr(crypthash, name), crypthash.new, name, crypthash.algorithms_available,
                 xof)
     theirs_kind, theirs = outcome(call, HASHLIB[xof], tmp_path)
@@ -212,7 +226,8 @@ ERRORS = [
      "must not be negative"),
     ("negative read", lambda: crypthash.xof160().reader().read(-1), ValueError,
      "must not be negative"),
-    ("readinto bytes", lambda: crypthash.xof160().reader().readinto(b"12"), TypeError, ""),
+    ("readinto bytes", lambda: crypthash.xof160().reader().readinto(b"12"), TypeError,
+     "must be read-write bytes-like object, not bytes"),
     ("hash_many unknown name", lambda: crypthash.hash_many("sha512", [b""]), ValueError,
      "unsupported hash type sha512"),
     ("hash_many xof without length", lambda: crypthash.hash_many("xof128", [b""]), TypeError,
@@ -256,3 +271,25 @@ def test_failed_update_leaves_the_hash():
     with pytest.raises(ValueError):
         h.update(b"b" * 10_000)
     assert h.digest() == want
+
+
+WEIRD = [None, -1, 0, 2 ** 70, -2 ** 70, 1.5, "s", "\0", b"", bytearray(3), memoryview(b"ab")[::2],
+         object(), [b"a"], crypthash]
+
+
+def test_no_argument_crashes_anything():
+    # Every entry point with every odd argument, once and twice: exceptions are fine, a crash
+    # is not, and the objects still work afterwards.
+    fixed, xof = crypthash.sponge512(b"x"), crypthash.xof128(b"x")
+    calls = [crypthash.new, crypthash.sponge384, crypthash.xof160, crypthash.hash_many,
+             crypthash.use_kernel, fixed.update, fixed.update_bits, xof.update, xof.update_bits,
+             xof.digest, xof.hexdigest, xof.reader().read, xof.reader().readinto]
+    for call in calls:
+        for a in WEIRD:
+            for args in ([a], [a, a], [b"ab", a], [a, 8]):
+                try:
+                    call(*args)
+                except Exception:
+                    pass
+    crypthash.use_kernel(None)
+    assert len(fixed.digest()) == 64 and len(xof.digest(10)) == 10

@@ -55,7 +55,7 @@ def test_threads_at_once_get_the_single_thread_results():
 def test_one_object_shared_by_threads(name):
     # Every update adds the same chunk, so any order of the updates gives the same message, and
     # every digest seen must be that of a whole number of chunks: a torn update would not be.
-    chunk = bytes(range(256)) * 64  # long enough for updates without the interpreter lock
+    chunk = bytes(range(256)) * 256  # long enough for updates without the interpreter lock
     rounds, writers = 40, 4
     out = (lambda h: h.digest()) if name != "xof160" else (lambda h: h.digest(64))
     prefixes = {}
@@ -65,14 +65,17 @@ def test_one_object_shared_by_threads(name):
         h.update(chunk)
 
     shared = crypthash.new(name)
-    seen = []
+    seen, finished = [], []
 
     def work(i):
         if i < writers:
-            for _ in range(rounds):
-                shared.update(chunk)
-        else:
-            for _ in range(rounds):
+            try:
+                for _ in range(rounds):
+                    shared.update(chunk)
+            finally:
+                finished.append(i)
+        else:  # read while any writer is at work
+            while len(finished) < writers:
                 seen.append(out(shared))
                 seen.append(out(shared.copy()))
 
@@ -95,7 +98,8 @@ def test_long_updates_run_in_parallel():
 
     def hash_all(threads):
         start = time.perf_counter()
-        run_threads(threads, lambda i: [crypthash.sponge512(data).digest() for _ in range(4 // threads)])
+        run_threads(threads, lambda i: [crypthash.sponge512(data).digest()
+                                        for _ in range(4 // threads)])
         return time.perf_counter() - start
 
     # The machine may be busy: the best of a few tries, against a modest bar (ideal: 4x).

@@ -35,8 +35,6 @@ const char *const kKernelNames[] = {
 };
 static_assert(sizeof kKernelNames / sizeof kKernelNames[0] == kKernelCount + 1, "a name per kernel");
 
-const Kernel *g_kernel = nullptr;  // the kernel in use; NULL until the first call that needs one
-
 const Kernel *find(const char *name) {
   for (const Kernel *k : kKernels) {
     if (strcmp(k->name, name) == 0) return k;
@@ -65,9 +63,9 @@ const Kernel *initial_choice() {
 
 }  // namespace
 
-const Kernel &current_kernel() {
-  const Kernel *k = __atomic_load_n(&g_kernel, __ATOMIC_ACQUIRE);
-  if (__builtin_expect(k != nullptr, 1)) return *k;
+const Kernel *g_kernel = nullptr;
+
+const Kernel &choose_kernel() {
   const Kernel *choice = initial_choice();
   const Kernel *expected = nullptr;
   // A crypthash_use_kernel that came first wins over the initial choice.

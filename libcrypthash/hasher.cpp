@@ -4,6 +4,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "../common/driver.h"
 #include "../common/export.h"
 #include "../common/instances.h"
 #include "../common/padding.h"
@@ -50,6 +51,13 @@ const Instance &instance_of(int instance) { return *instance::all[instance]; }
 
 unsigned char *state_of(crypthash_hasher *h) { return reinterpret_cast<unsigned char *>(h->state_); }
 
+// Copies of fewer bytes than a block, inline: a call of memcpy would cost as much as the copy.
+constexpr int kLargestRate = 160;
+static_assert(kLargestRate < 2 * top_bit(kLargestRate), "copy_tail moves fewer than twice its chunk");
+void copy_short(unsigned char *dst, const unsigned char *src, size_t n) {
+  copy_tail<top_bit(kLargestRate)>(dst, src, n);
+}
+
 // A value that a hasher's instance, phase and buffered count determine, so that memory that
 // never went through crypthash_init, or a hasher whose fields were overwritten, fails the check
 // (a random one passes with probability 2^-32).
@@ -72,8 +80,7 @@ bool intact(const crypthash_hasher *h) {
   switch (h->phase_) {
     case kAbsorbing:
     case kPartial:
-      return (h->absorbed_bits_ % 8 != 0) == (h->phase_ == kPartial) &&
-             h->buffered_ == h->absorbed_bits_ / 8 % rate;
+      return (h->absorbed_bits_ % 8 != 0) == (h->phase_ == kPartial) && h->buffered_ < rate;
     case kSqueezing: return !instance_of(h->instance_).fixed_output() && h->buffered_ <= rate;
     case kFinished: return instance_of(h->instance_).fixed_output();
   }
@@ -109,7 +116,7 @@ void take_bytes(crypthash_hasher *h, const unsigned char *p, size_t n) {
   size_t buffered = h->buffered_;
   if (buffered > 0) {
     const size_t take = n < rate - buffered ? n : rate - buffered;
-    memcpy(h->buffer_ + buffered, p, take);
+    copy_short(h->buffer_ + buffered, p, take);
     buffered += take;
     p += take;
     n -= take;
@@ -125,7 +132,7 @@ void take_bytes(crypthash_hasher *h, const unsigned char *p, size_t n) {
     n -= blocks * rate;
   }
   if (n > 0) {
-    memcpy(h->buffer_, p, n);
+    copy_short(h->buffer_, p, n);
     buffered = n;
   }
   h->buffered_ = static_cast<uint16_t>(buffered);
@@ -134,12 +141,11 @@ void take_bytes(crypthash_hasher *h, const unsigned char *p, size_t n) {
 // The final block: the buffered bytes, the pad byte (with the leading bits of a partial byte),
 // zeros; absorbed as the last block.
 void finish_message(crypthash_hasher *h, const InstanceOps &ops) {
-  const size_t rate = static_cast<size_t>(instance_of(h->instance_).rate);
   const size_t buffered = h->buffered_;
   alignas(32) unsigned char block[sizeof h->buffer_];
-  memcpy(block, h->buffer_, buffered);
+  clear(block);
+  copy_short(block, h->buffer_, buffered);
   block[buffered] = pad_byte(h->buffer_ + buffered, h->absorbed_bits_);
-  memset(block + buffered + 1, 0, rate - buffered - 1);
   ops.absorb(state_of(h), block, 1, true);
 }
 
@@ -159,7 +165,13 @@ uint64_t one_shot_bytes(const Instance &instance, uint64_t outbits) {
 CRYPTHASH_EXPORT int crypthash_init(crypthash_hasher *h, enum crypthash_instance instance) {
   if (h == nullptr) return CRYPTHASH_ERROR_NULL;
   if (!known_instance(instance)) return CRYPTHASH_ERROR_INSTANCE;
-  memset(h, 0, sizeof *h);
+  // The buffer needs no clearing: only its first buffered_ bytes are ever read.
+  unsigned char *state = state_of(h);
+#pragma GCC unroll 16
+  for (int k = 0; k < 256; k += 16) _mm_storeu_si128(reinterpret_cast<__m128i *>(state + k), _mm_setzero_si128());
+  h->absorbed_bits_ = 0;
+  h->buffered_ = 0;
+  h->reserved_[0] = h->reserved_[1] = 0;
   h->instance_ = static_cast<uint8_t>(instance);
   h->phase_ = kAbsorbing;
   seal(h);
@@ -203,8 +215,15 @@ CRYPTHASH_EXPORT int crypthash_final(crypthash_hasher *h, unsigned char *digest,
   if (h->phase_ == kFinished) return CRYPTHASH_ERROR_FINISHED;
   if (digest == nullptr) return CRYPTHASH_ERROR_NULL;
   if (bytes != static_cast<size_t>(instance.digest)) return CRYPTHASH_ERROR_LENGTH;
-  finish_message(h, current_kernel().ops[h->instance_]);
-  memcpy(digest, state_of(h) + instance.digest_offset(), bytes);
+  const InstanceOps &ops = current_kernel().ops[h->instance_];
+  if (h->absorbed_bits_ / 8 < static_cast<uint64_t>(instance.rate)) {
+    // No block absorbed yet, so the state is still the initial one: the one-shot entry on the
+    // buffered bits gives the same digest without handing the state through memory.
+    ops.hash(h->buffer_, h->absorbed_bits_, digest, bytes);
+  } else {
+    finish_message(h, ops);
+    memcpy(digest, state_of(h) + instance.digest_offset(), bytes);
+  }
   h->phase_ = kFinished;
   h->buffered_ = 0;
   seal(h);

@@ -43,8 +43,15 @@ struct Kernel {
   InstanceOps ops[kInstanceCount];
 };
 
-// The kernel in use, chosen at the first call (libcrypthash/dispatch.cpp).
-const Kernel &current_kernel();
+// The kernel in use: NULL until the first call that needs one makes the choice
+// (libcrypthash/dispatch.cpp), and read and written only atomically.
+extern const Kernel *g_kernel;
+const Kernel &choose_kernel();
+
+inline const Kernel &current_kernel() {
+  const Kernel *k = __atomic_load_n(&g_kernel, __ATOMIC_ACQUIRE);
+  return __builtin_expect(k != nullptr, 1) ? *k : choose_kernel();
+}
 
 // ---- Entry points over a kernel K ---------------------------------------------------------------
 

@@ -1,0 +1,268 @@
+// libcrypthash against the libraries of each instance and OpenSSL's SHA-512, in one sitting: for
+// every instance and kernel, the one-shot call and init + update in 16 KiB chunks + final, at
+// 64 B, 1000 B and 1 MiB, as ratios of times per message to the fastest library of the instance
+// at that length and to SHA-512. A benchmark program, not a test: it prints figures and judges
+// the goals, and its exit status says only whether every call succeeded.
+//
+//   libcrypthash_bench [--lengths=64,1000,1048576] [--min-time=SECONDS] [--lib-dir=DIR]
+#include <dlfcn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#ifdef CRYPTHASH_HAVE_OPENSSL
+#include <openssl/evp.h>
+#endif
+
+#include "../common/cpu_features.h"
+#include "../common/instances.h"
+#include "../include/libcrypthash.h"
+
+#ifndef CRYPTHASH_LIBRARY_DIR
+#error "CRYPTHASH_LIBRARY_DIR must name the directory of the built libraries"
+#endif
+
+namespace {
+
+using namespace crypthash;
+
+struct Listed {
+  const char *name, *instance, *form, *level;
+};
+const Listed kListed[] = {
+#define CRYPTHASH_LIBRARY(name, instance, form, level, exports) {#name, #instance, #form, #level},
+#include "crypthash_libraries.inc"
+#undef CRYPTHASH_LIBRARY
+};
+
+// The Feature bits a library built for a level needs.
+uint32_t level_needs(const char *level) {
+  if (strcmp(level, "avx") == 0) return cpu::kAvx;
+  if (strcmp(level, "avx2") == 0) return cpu::kAvx2;
+  if (strcmp(level, "avx512") == 0) return cpu::kAvx2 | cpu::kAvx512f | cpu::kAvx512vl;
+  return cpu::kSse2;
+}
+
+// The libcrypthash kernel that runs the code of a library's form, where one does.
+const char *kernel_of_form(const char *form) {
+  if (strcmp(form, "fast") == 0) return "avx";  // the same four-rounds-per-pass 128-bit kernel
+  if (strcmp(form, "vec") == 0) return "avx2";
+  if (strcmp(form, "unrolled") == 0) return "portable";
+  return nullptr;
+}
+
+double now() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+double g_min_time = 0.05;
+
+// Seconds per call: the fastest of seven runs of at least g_min_time / 7 each. On a shared
+// machine the fastest run is the one least disturbed by other work.
+double time_call(const std::function<bool()> &call) {
+  if (!call()) {
+    fprintf(stderr, "libcrypthash_bench: a call failed\n");
+    exit(1);
+  }
+  std::vector<double> runs;
+  for (int r = 0; r < 7; ++r) {
+    long n = 0;
+    const double start = now();
+    double elapsed = 0;
+    do {
+      call();
+      ++n;
+      elapsed = now() - start;
+    } while (elapsed < g_min_time / 7);
+    runs.push_back(elapsed / double(n));
+  }
+  return *std::min_element(runs.begin(), runs.end());
+}
+
+std::string length_name(size_t n) {
+  if (n >= 1048576 && n % 1048576 == 0) return std::to_string(n / 1048576) + " MiB";
+  if (n >= 1024 && n % 1024 == 0) return std::to_string(n / 1024) + " KiB";
+  return std::to_string(n) + " B";
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  std::vector<size_t> lengths = {64, 1000, 1048576};
+  std::string lib_dir = CRYPTHASH_LIBRARY_DIR;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.rfind("--lengths=", 0) == 0) {
+      lengths.clear();
+      for (const char *p = argv[i] + 10; *p;) {
+        char *end;
+        lengths.push_back(strtoull(p, &end, 10));
+        p = *end == ',' ? end + 1 : end;
+        if (end == p && *p) break;
+      }
+    } else if (arg.rfind("--min-time=", 0) == 0) {
+      g_min_time = atof(argv[i] + 11);
+    } else if (arg.rfind("--lib-dir=", 0) == 0) {
+      lib_dir = argv[i] + 10;
+    } else {
+      fprintf(stderr, "usage: %s [--lengths=N,...] [--min-time=SECONDS] [--lib-dir=DIR]\n", argv[0]);
+      return 2;
+    }
+  }
+  const size_t longest = *std::max_element(lengths.begin(), lengths.end());
+  std::vector<unsigned char> message(longest);
+  for (size_t i = 0; i < longest; ++i) message[i] = static_cast<unsigned char>(i);
+  unsigned char out[256];
+  const uint32_t usable = cpu::usable();
+  constexpr size_t kChunk = 16384;
+
+  printf("libcrypthash %s, automatic kernel %s; times per message as ratios (lower is faster)\n",
+         crypthash_version(), crypthash_kernel());
+
+#ifdef CRYPTHASH_HAVE_OPENSSL
+  const EVP_MD *sha512 = EVP_sha512();
+  std::vector<double> sha512_time;
+  for (size_t len : lengths) {
+    sha512_time.push_back(time_call([&] {
+      unsigned int n = 0;
+      return EVP_Digest(message.data(), len, out, &n, sha512, nullptr) == 1;
+    }));
+  }
+#endif
+
+  struct Goal {
+    std::string what;
+    double ratio, limit;
+  };
+  std::vector<Goal> goals;
+
+  for (const Instance *inst : instance::all) {
+    const int id = crypthash_instance_by_name(inst->name);
+    const uint64_t outbits = inst->fixed_output() ? 8 * uint64_t(inst->digest) : 512;
+    printf("\n%s\n", inst->name);
+
+    // The instance's libraries this machine runs, one-shot.
+    struct Lib {
+      std::string name;
+      const char *form;
+      std::vector<double> time;
+    };
+    std::vector<Lib> libs;
+    for (const Listed &l : kListed) {
+      if (strcmp(l.instance, inst->name) != 0 || strcmp(l.form, "ref") == 0) continue;
+      if (!cpu::runs(level_needs(l.level), usable)) {
+        printf("  lib%s skipped: this processor lacks %s\n", l.name, l.level);
+        continue;
+      }
+      const std::string path = lib_dir + "/lib" + l.name + ".so";
+      void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+      auto hash = handle ? reinterpret_cast<int (*)(int, const unsigned char *, uint64_t, unsigned char *)>(
+                               dlsym(handle, "CryptHash"))
+                         : nullptr;
+      if (hash == nullptr) {
+        fprintf(stderr, "cannot open %s\n", path.c_str());
+        return 1;
+      }
+      Lib lib{std::string("lib") + l.name, l.form, {}};
+      for (size_t len : lengths) {
+        lib.time.push_back(time_call([&] { return hash(int(outbits), message.data(), 8 * uint64_t(len), out) == 0; }));
+      }
+      libs.push_back(lib);
+    }
+    if (libs.empty()) continue;
+
+    printf("  %-28s", "");
+    for (size_t len : lengths) printf(" %21s", length_name(len).c_str());
+    printf("\n  %-28s", "fastest library (ns)");
+    std::vector<const Lib *> fastest;
+    for (size_t k = 0; k < lengths.size(); ++k) {
+      const Lib *best = &libs[0];
+      for (const Lib &l : libs) if (l.time[k] < best->time[k]) best = &l;
+      fastest.push_back(best);
+      char cell[64];
+      snprintf(cell, sizeof cell, "%s %.0f", best->name.c_str() + 3, best->time[k] * 1e9);
+      printf(" %21s", cell);
+    }
+#ifdef CRYPTHASH_HAVE_OPENSSL
+    printf("\n  %-28s", "fastest library / SHA-512");
+    for (size_t k = 0; k < lengths.size(); ++k) printf(" %21.2f", fastest[k]->time[k] / sha512_time[k]);
+#endif
+    printf("\n");
+
+    for (const char *const *kernel = crypthash_kernels(); *kernel; ++kernel) {
+      if (!crypthash_kernel_supported(*kernel)) {
+        printf("  kernel %s skipped: this machine cannot run it\n", *kernel);
+        continue;
+      }
+      crypthash_use_kernel(*kernel);
+      std::vector<double> one_shot, update;
+      for (size_t len : lengths) {
+        one_shot.push_back(time_call([&] {
+          return crypthash_hash(crypthash_instance(id), message.data(), 8 * uint64_t(len), out, outbits) == 0;
+        }));
+        update.push_back(time_call([&] {
+          crypthash_hasher h;
+          crypthash_init(&h, crypthash_instance(id));
+          for (size_t at = 0; at < len; at += kChunk) {
+            crypthash_update(&h, message.data() + at, std::min(kChunk, len - at));
+          }
+          return (inst->fixed_output() ? crypthash_final(&h, out, inst->digest)
+                                       : crypthash_squeeze(&h, out, 64)) == 0;
+        }));
+      }
+      for (int mode = 0; mode < 2; ++mode) {
+        const std::vector<double> &t = mode == 0 ? one_shot : update;
+        char label[64];
+        snprintf(label, sizeof label, "%s %s", *kernel, mode == 0 ? "one-shot" : "update 16 KiB");
+        printf("  %-28s", label);
+        for (size_t k = 0; k < lengths.size(); ++k) {
+          char cell[64];
+#ifdef CRYPTHASH_HAVE_OPENSSL
+          snprintf(cell, sizeof cell, "%.3f lib  %.2f sha", t[k] / fastest[k]->time[k], t[k] / sha512_time[k]);
+#else
+          snprintf(cell, sizeof cell, "%.3f lib", t[k] / fastest[k]->time[k]);
+#endif
+          printf(" %21s", cell);
+        }
+        printf("\n");
+      }
+      // The goals, against the fastest library where this kernel runs its code.
+      for (size_t k = 0; k < lengths.size(); ++k) {
+        const char *same = kernel_of_form(fastest[k]->form);
+        if (same == nullptr || strcmp(same, *kernel) != 0) continue;
+        goals.push_back({std::string(inst->name) + " " + length_name(lengths[k]) + ": update 16 KiB on " +
+                             *kernel + " / " + fastest[k]->name + " one-shot",
+                         update[k] / fastest[k]->time[k], 1.05});
+        if (lengths[k] == 64) {
+          goals.push_back({std::string(inst->name) + " 64 B: one-shot on " + *kernel + " / " +
+                               fastest[k]->name, one_shot[k] / fastest[k]->time[k], 1.0});
+        }
+      }
+    }
+    crypthash_use_kernel(nullptr);
+    // The goal at 64 B for the automatic choice as well.
+    for (size_t k = 0; k < lengths.size(); ++k) {
+      if (lengths[k] != 64) continue;
+      const double t = time_call([&] {
+        return crypthash_hash(crypthash_instance(id), message.data(), 8 * 64, out, outbits) == 0;
+      });
+      goals.push_back({std::string(inst->name) + " 64 B: one-shot, automatic (" + crypthash_kernel() +
+                           ") / " + fastest[k]->name, t / fastest[k]->time[k], 1.0});
+    }
+  }
+
+  printf("\nGoals (ratio of times, at most the limit):\n");
+  for (const Goal &g : goals) {
+    printf("  %-78s %.3f  (limit %.2f) %s\n", g.what.c_str(), g.ratio, g.limit,
+           g.ratio <= g.limit ? "met" : "MISSED");
+  }
+  return 0;
+}

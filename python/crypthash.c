@@ -34,6 +34,7 @@ typedef struct {
 typedef struct {
   PyObject_HEAD
   PyThread_type_lock lock;
+  int instance;
   crypthash_hasher hasher;
 } hash_object;
 
@@ -44,8 +45,6 @@ static module_state *state_of_module(PyObject *module) {
 static module_state *state_of_object(PyObject *self) {
   return (module_state *)PyType_GetModuleState(Py_TYPE(self));
 }
-
-static int instance_of(const hash_object *self) { return self->hasher.instance_; }
 
 static int is_xof(int instance) {
   return instance == CRYPTHASH_XOF128 || instance == CRYPTHASH_XOF160;
@@ -173,9 +172,12 @@ static void snapshot(hash_object *self, crypthash_hasher *copy) {
 
 /* ---- Objects ---------------------------------------------------------------------------- */
 
-static hash_object *new_object(PyTypeObject *type) {
+static hash_object *new_object(PyTypeObject *type, int instance) {
   hash_object *self = PyObject_New(hash_object, type);
-  if (self) self->lock = NULL;
+  if (self) {
+    self->lock = NULL;
+    self->instance = instance;
+  }
   return self;
 }
 
@@ -217,7 +219,7 @@ static int absorb(hash_object *self, PyObject *data, const uint64_t *nbits) {
 /* A new hash of the instance over data (NULL: the empty message), as the constructors and new()
  * make it. */
 static PyObject *make_hash(module_state *st, int instance, PyObject *data) {
-  hash_object *self = new_object(is_xof(instance) ? st->xof_type : st->hash_type);
+  hash_object *self = new_object(is_xof(instance) ? st->xof_type : st->hash_type, instance);
   if (!self) return NULL;
   if (check(crypthash_init(&self->hasher, (enum crypthash_instance)instance)) < 0 ||
       (data && absorb(self, data, NULL) < 0)) {
@@ -266,7 +268,7 @@ static PyObject *hash_update_bits(hash_object *self, PyObject *const *args, Py_s
 PyDoc_STRVAR(copy_doc, "copy()\n--\n\nA copy of the hash in progress.");
 
 static PyObject *hash_copy(hash_object *self, PyObject *Py_UNUSED(ignored)) {
-  hash_object *copy = new_object(Py_TYPE(self));
+  hash_object *copy = new_object(Py_TYPE(self), self->instance);
   if (copy) snapshot(self, &copy->hasher);
   return (PyObject *)copy;
 }
@@ -293,7 +295,7 @@ static int final_digest(hash_object *self, unsigned char *out, size_t size) {
 PyDoc_STRVAR(digest_doc, "digest()\n--\n\nThe digest of the message so far, as bytes.");
 
 static PyObject *hash_digest(hash_object *self, PyObject *Py_UNUSED(ignored)) {
-  const size_t size = crypthash_digest_size((enum crypthash_instance)instance_of(self));
+  const size_t size = crypthash_digest_size((enum crypthash_instance)self->instance);
   PyObject *digest = PyBytes_FromStringAndSize(NULL, (Py_ssize_t)size);
   if (digest && final_digest(self, (unsigned char *)PyBytes_AS_STRING(digest), size) < 0)
     Py_CLEAR(digest);
@@ -305,7 +307,7 @@ PyDoc_STRVAR(hexdigest_doc,
 
 static PyObject *hash_hexdigest(hash_object *self, PyObject *Py_UNUSED(ignored)) {
   unsigned char digest[128];
-  const size_t size = crypthash_digest_size((enum crypthash_instance)instance_of(self));
+  const size_t size = crypthash_digest_size((enum crypthash_instance)self->instance);
   if (size > sizeof digest) return PyErr_Format(PyExc_RuntimeError, "digest of %zu bytes", size);
   if (final_digest(self, digest, size) < 0) return NULL;
   return hex_of(digest, (Py_ssize_t)size);
@@ -374,26 +376,27 @@ PyDoc_STRVAR(reader_doc,
              "changed.");
 
 static PyObject *xof_reader(hash_object *self, PyObject *Py_UNUSED(ignored)) {
-  hash_object *reader = new_object(state_of_object((PyObject *)self)->reader_type);
+  hash_object *reader =
+      new_object(state_of_object((PyObject *)self)->reader_type, self->instance);
   if (reader) snapshot(self, &reader->hasher);
   return (PyObject *)reader;
 }
 
 static PyObject *hash_get_name(hash_object *self, void *Py_UNUSED(closure)) {
-  return Py_NewRef(state_of_object((PyObject *)self)->names[instance_of(self)]);
+  return Py_NewRef(state_of_object((PyObject *)self)->names[self->instance]);
 }
 
 static PyObject *hash_get_digest_size(hash_object *self, void *Py_UNUSED(closure)) {
-  return PyLong_FromSize_t(crypthash_digest_size((enum crypthash_instance)instance_of(self)));
+  return PyLong_FromSize_t(crypthash_digest_size((enum crypthash_instance)self->instance));
 }
 
 static PyObject *hash_get_block_size(hash_object *self, void *Py_UNUSED(closure)) {
-  return PyLong_FromSize_t(crypthash_block_size((enum crypthash_instance)instance_of(self)));
+  return PyLong_FromSize_t(crypthash_block_size((enum crypthash_instance)self->instance));
 }
 
 static PyObject *hash_repr(hash_object *self) {
   return PyUnicode_FromFormat("<%U %s object @ %p>",
-                              state_of_object((PyObject *)self)->names[instance_of(self)],
+                              state_of_object((PyObject *)self)->names[self->instance],
                               Py_TYPE(self)->tp_name, self);
 }
 

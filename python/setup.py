@@ -4,7 +4,6 @@ libcrypthash is built from the repository's own sources with CMake (the static l
 position-independent) inside setuptools' build folder and linked into the module, which then
 needs nothing but libc and the interpreter. Building needs cmake and a C++17 compiler.
 """
-import os
 import re
 import shutil
 import subprocess

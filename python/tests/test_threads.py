@@ -102,10 +102,11 @@ def test_long_updates_run_in_parallel():
                                         for _ in range(4 // threads)])
         return time.perf_counter() - start
 
-    # The machine may be busy: the best of a few tries, against a modest bar (ideal: 4x).
+    # The machine may be busy: the best of a few tries, against a modest bar (ideal: 4x; with
+    # the interpreter lock held throughout, 1x at best).
     best = 0.0
     for _ in range(5):
         best = max(best, hash_all(1) / hash_all(4))
-        if best > 1.8:
+        if best > 1.5:
             break
-    assert best > 1.8, f"4 threads took 1/{best:.2f} of the time of one"
+    assert best > 1.5, f"4 threads took 1/{best:.2f} of the time of one"

@@ -443,7 +443,8 @@ static PyType_Slot xof_slots[] = {
     {Py_tp_doc, "A hash in progress of an extendable-output instance."},
     {0, NULL}};
 
-#define TYPE_FLAGS (Py_TPFLAGS_DEFAULT | Py_TPFLAGS_IMMUTABLETYPE | Py_TPFLAGS_DISALLOW_INSTANTIATION)
+#define TYPE_FLAGS \
+  (Py_TPFLAGS_DEFAULT | Py_TPFLAGS_IMMUTABLETYPE | Py_TPFLAGS_DISALLOW_INSTANTIATION)
 
 static PyType_Spec hash_spec = {"crypthash.Hash", sizeof(hash_object), 0, TYPE_FLAGS, hash_slots};
 static PyType_Spec xof_spec = {"crypthash.HashXOF", sizeof(hash_object), 0, TYPE_FLAGS,
@@ -525,7 +526,8 @@ static const char *const constructor_kw[] = {"data", "string", "usedforsecurity"
  * keyword usedforsecurity, taken and ignored as hashlib takes it. */
 static PyObject *construct(PyObject *module, int instance, PyObject *const *args,
                            Py_ssize_t nargs, PyObject *kwnames) {
-  if (!kwnames && nargs <= 1) return make_hash(state_of_module(module), instance, nargs ? args[0] : NULL);
+  if (!kwnames && nargs <= 1)
+    return make_hash(state_of_module(module), instance, nargs ? args[0] : NULL);
   PyObject *arg[3];
   const char *name = crypthash_instance_name((enum crypthash_instance)instance);
   if (parse_args(name, args, nargs, kwnames, constructor_kw, 3, 1, 0, arg) < 0) return NULL;
@@ -592,8 +594,8 @@ PyDoc_STRVAR(hash_many_doc,
              "(several at once where the processor allows). length is the output length in\n"
              "bytes: required for extendable output; for fixed output None or the digest size.");
 
-static PyObject *module_hash_many(PyObject *Py_UNUSED(module), PyObject *const *args, Py_ssize_t nargs,
-                                  PyObject *kwnames) {
+static PyObject *module_hash_many(PyObject *Py_UNUSED(module), PyObject *const *args,
+                                  Py_ssize_t nargs, PyObject *kwnames) {
   PyObject *arg[3];
   if (parse_args("hash_many", args, nargs, kwnames, hash_many_kw, 3, 3, 2, arg) < 0) return NULL;
   const int instance = instance_named(arg[0]);

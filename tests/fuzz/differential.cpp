@@ -206,59 +206,6 @@ std::string describe(const Library &lib, const Input &in) {
          (in.null_hashval ? " (NULL hashval)" : "");
 }
 
-constexpr size_t kMargin = 32;
-constexpr uint8_t kCanary = 0xA5;
-const std::string kRefusalLine = "Invalid rate or hash length\n";
-
-void hash_case(const Input &in) {
-  // The message at an odd address, in a buffer of exactly its bytes after the offset.
-  std::vector<uint8_t> shifted(in.data_offset + in.message_bytes);
-  if (in.message_bytes > 0) memcpy(shifted.data() + in.data_offset, in.message, in.message_bytes);
-  const uint8_t *data = in.null_data ? nullptr : shifted.data() + in.data_offset;
-
-  const Instance &instance = *in.instance;
-  const size_t n = digest_bytes(instance, in.hashbitlen);
-  std::vector<uint8_t> want;
-  bool have_want = false;
-  if (test::ModelPermutation p = model_permutation[instance_index(&instance)]) {
-    want = test::model_hash(instance, p, in.hashbitlen, data, in.databitlen);
-    have_want = true;
-  }
-  std::vector<uint8_t> buffer(kMargin + in.out_offset + n + kMargin);
-  for (const Library &lib : libraries) {
-    if (lib.instance != &instance) continue;
-    const bool ok = accepts(lib, in.hashbitlen) && !in.null_hashval;
-    memset(buffer.data(), kCanary, buffer.size());
-    uint8_t *out = buffer.data() + kMargin + in.out_offset;
-    const int result = lib.hash(in.hashbitlen, data, in.databitlen, in.null_hashval ? nullptr : out);
-    const std::string printed = take_printed();
-
-    if (result != (ok ? 0 : 1)) {
-      fail("result", describe(lib, in) + ": returned " + std::to_string(result) + ", documented " +
-                         (ok ? "0" : "1"));
-    }
-    const std::string line = lib.behaviour->refusal_line && !accepts(lib, in.hashbitlen) ? kRefusalLine : "";
-    if (printed != line) fail("printed", describe(lib, in) + ": printed \"" + printed + "\"");
-    const size_t written = ok ? n : 0;
-    for (size_t i = 0; i < buffer.size(); ++i) {
-      const bool inside = i >= kMargin + in.out_offset && i < kMargin + in.out_offset + written;
-      if (!inside && buffer[i] != kCanary) {
-        fail("bytes written", describe(lib, in) + ": byte " + std::to_string(static_cast<long>(i) -
-                              static_cast<long>(kMargin + in.out_offset)) + " of hashval written");
-      }
-    }
-    if (!ok) continue;
-    if (!have_want) {
-      want.assign(out, out + n);
-      have_want = true;
-    }
-    if (want.size() != n || (n > 0 && memcmp(out, want.data(), n) != 0)) {
-      fail("digest", describe(lib, in) + "\n  got  " + hex(out, n) + "\n  want " + hex(want.data(), want.size()));
-    }
-  }
-  if (have_want) libcrypthash_case(in, data, want);
-}
-
 // Piece lengths for the streaming calls, read from the message's own bytes so that the fuzzer
 // steers them: short pieces (zero among them), the block length and beside it, whole blocks.
 size_t piece_length(uint8_t b, size_t rate) {
@@ -318,6 +265,59 @@ void libcrypthash_case(const Input &in, const uint8_t *data, const std::vector<u
     }
     if (!take_printed().empty()) fail("printed", who);
   }
+}
+
+constexpr size_t kMargin = 32;
+constexpr uint8_t kCanary = 0xA5;
+const std::string kRefusalLine = "Invalid rate or hash length\n";
+
+void hash_case(const Input &in) {
+  // The message at an odd address, in a buffer of exactly its bytes after the offset.
+  std::vector<uint8_t> shifted(in.data_offset + in.message_bytes);
+  if (in.message_bytes > 0) memcpy(shifted.data() + in.data_offset, in.message, in.message_bytes);
+  const uint8_t *data = in.null_data ? nullptr : shifted.data() + in.data_offset;
+
+  const Instance &instance = *in.instance;
+  const size_t n = digest_bytes(instance, in.hashbitlen);
+  std::vector<uint8_t> want;
+  bool have_want = false;
+  if (test::ModelPermutation p = model_permutation[instance_index(&instance)]) {
+    want = test::model_hash(instance, p, in.hashbitlen, data, in.databitlen);
+    have_want = true;
+  }
+  std::vector<uint8_t> buffer(kMargin + in.out_offset + n + kMargin);
+  for (const Library &lib : libraries) {
+    if (lib.instance != &instance) continue;
+    const bool ok = accepts(lib, in.hashbitlen) && !in.null_hashval;
+    memset(buffer.data(), kCanary, buffer.size());
+    uint8_t *out = buffer.data() + kMargin + in.out_offset;
+    const int result = lib.hash(in.hashbitlen, data, in.databitlen, in.null_hashval ? nullptr : out);
+    const std::string printed = take_printed();
+
+    if (result != (ok ? 0 : 1)) {
+      fail("result", describe(lib, in) + ": returned " + std::to_string(result) + ", documented " +
+                         (ok ? "0" : "1"));
+    }
+    const std::string line = lib.behaviour->refusal_line && !accepts(lib, in.hashbitlen) ? kRefusalLine : "";
+    if (printed != line) fail("printed", describe(lib, in) + ": printed \"" + printed + "\"");
+    const size_t written = ok ? n : 0;
+    for (size_t i = 0; i < buffer.size(); ++i) {
+      const bool inside = i >= kMargin + in.out_offset && i < kMargin + in.out_offset + written;
+      if (!inside && buffer[i] != kCanary) {
+        fail("bytes written", describe(lib, in) + ": byte " + std::to_string(static_cast<long>(i) -
+                              static_cast<long>(kMargin + in.out_offset)) + " of hashval written");
+      }
+    }
+    if (!ok) continue;
+    if (!have_want) {
+      want.assign(out, out + n);
+      have_want = true;
+    }
+    if (want.size() != n || (n > 0 && memcmp(out, want.data(), n) != 0)) {
+      fail("digest", describe(lib, in) + "\n  got  " + hex(out, n) + "\n  want " + hex(want.data(), want.size()));
+    }
+  }
+  if (have_want) libcrypthash_case(in, data, want);
 }
 
 void permutation_case(const Input &in) {

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ gcc make libgtest-dev libgmock-dev libbenchmark-dev libssl-dev binutils
-          clang libclang-rt-14-dev valgrind)
+          clang libclang-rt-14-dev valgrind python3-dev python3-pytest python3-venv python3-wheel)
 [ $# -gt 0 ] && packages+=("$@")
 
 missing=()

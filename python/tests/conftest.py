@@ -1,0 +1,141 @@
+"""Shared pieces of the module's tests: the C library through ctypes, the known answers of the
+C++ suite, and the kernels this processor runs.
+
+CTest sets CRYPTHASH_SHARED_LIBRARY (libcrypthash.so), CRYPTHASH_SOURCE_DIR and PYTHONPATH (the
+built module); by hand, from the repository root after a build in build/:
+
+    PYTHONPATH=build/python python3 -m pytest python/tests
+"""
+import ctypes
+import os
+import re
+from dataclasses import dataclass
+from pathlib import Path
+
+import pytest
+
+import crypthash
+
+SOURCE_DIR = Path(os.environ.get("CRYPTHASH_SOURCE_DIR", Path(__file__).resolve().parents[2]))
+SHARED_LIBRARY = Path(os.environ.get("CRYPTHASH_SHARED_LIBRARY",
+                                     SOURCE_DIR / "build" / "lib" / "libcrypthash.so"))
+
+FIXED = ("sponge384", "sponge512", "fsponge768", "fsponge1024")
+XOF = ("xof128", "xof160")
+INSTANCES = FIXED + XOF
+# name: (enum value in libcrypthash.h, digest bytes or 0, rate in bytes)
+SHAPE = {"sponge384": (0, 48, 160), "sponge512": (1, 64, 128), "fsponge768": (2, 96, 152),
+         "fsponge1024": (3, 128, 120), "xof128": (4, 0, 128), "xof160": (5, 0, 160)}
+
+
+class CLibrary:
+    """libcrypthash.so through ctypes: a second copy of the library, with its own kernel choice."""
+
+    def __init__(self, path):
+        self.lib = ctypes.CDLL(str(path))
+        lib = self.lib
+        lib.crypthash_hash.argtypes = [ctypes.c_int, ctypes.c_char_p, ctypes.c_uint64,
+                                       ctypes.c_char_p, ctypes.c_uint64]
+        lib.crypthash_kernels.restype = ctypes.POINTER(ctypes.c_char_p)
+        lib.crypthash_kernel_supported.argtypes = [ctypes.c_char_p]
+        lib.crypthash_use_kernel.argtypes = [ctypes.c_char_p]
+        lib.crypthash_kernel.restype = ctypes.c_char_p
+
+    def kernels(self):
+        names, k = [], self.lib.crypthash_kernels()
+        while k[len(names)] is not None:
+            names.append(k[len(names)].decode())
+        return names
+
+    def supported(self, kernel):
+        return bool(self.lib.crypthash_kernel_supported(kernel.encode()))
+
+    def use_kernel(self, kernel):
+        assert self.lib.crypthash_use_kernel(kernel.encode()) == 0, kernel
+
+    def hash(self, name, data, databitlen=None, outbits=None):
+        """The one-shot crypthash_hash: the digest, or outbits of output for extendable output."""
+        instance, digest, _ = SHAPE[name]
+        if databitlen is None:
+            databitlen = 8 * len(data)
+        if outbits is None:
+            outbits = 8 * digest
+        out = ctypes.create_string_buffer((outbits + 7) // 8)
+        rc = self.lib.crypthash_hash(instance, bytes(data), databitlen, out, outbits)
+        assert rc == 0, f"crypthash_hash({name}) returned {rc}"
+        return out.raw
+
+
+@pytest.fixture(scope="session")
+def clib():
+    if not SHARED_LIBRARY.is_file():
+        pytest.fail(f"{SHARED_LIBRARY} not found: build the project first "
+                    "(or set CRYPTHASH_SHARED_LIBRARY)")
+    lib = CLibrary(SHARED_LIBRARY)
+    # The reference for every comparison: the plain C++ kernel, the last (slowest) of the list.
+    lib.use_kernel(lib.kernels()[-1])
+    return lib
+
+
+def _build_kernels():
+    if not SHARED_LIBRARY.is_file():
+        return ["(library not built)"]
+    return CLibrary(SHARED_LIBRARY).kernels()
+
+
+@pytest.fixture(params=_build_kernels())
+def kernel(request, clib):
+    """Each kernel of the build in turn, in the module; one this processor cannot run is
+    skipped, with its name."""
+    name = request.param
+    if not clib.supported(name):
+        pytest.skip(f"this processor or operating system cannot run the {name} kernel")
+    crypthash.use_kernel(name)
+    assert crypthash.kernel() == name
+    yield name
+    crypthash.use_kernel(None)
+
+
+@dataclass
+class KnownAnswer:
+    instance: str
+    message: bytes
+    databitlen: int
+    outbits: int  # the instance's digest length, or the extendable output asked for
+    at: int       # where `expected` starts in the output
+    expected: bytes
+
+
+def _message(kind, databitlen):
+    n = (databitlen + 7) // 8
+    byte = {"zeros": lambda i: 0, "ones": lambda i: 0xFF, "abc": lambda i: b"abc"[i % 3],
+            "top_bit": lambda i: 0x80 if i == 0 else 0, "counter": lambda i: i % 256}[kind]
+    return bytes(byte(i) for i in range(n))
+
+
+def load_known_answers():
+    """The digest cases of common/known_answers.h, the one table of known answers."""
+    text = (SOURCE_DIR / "common" / "known_answers.h").read_text()
+    table = text[text.index("kDigests[] = {"):]
+    table = table[:table.index("};")]
+    cases = []
+    for instance, kind, databitlen, hashbitlen, at, hex_ in re.findall(
+            r'\{&instance::(\w+), Message::(\w+), (\d+), (\d+), (-?\d+),\s*((?:"[0-9a-f]*"\s*)+)\}',
+            table):
+        databitlen, outbits, at = int(databitlen), int(hashbitlen), int(at)
+        expected = bytes.fromhex("".join(re.findall(r'"([0-9a-f]*)"', hex_)))
+        if at < 0:
+            at += (outbits + 7) // 8
+        cases.append(KnownAnswer(instance, _message(kind, databitlen), databitlen, outbits, at,
+                                 expected))
+    assert len(cases) >= 50 and {c.instance for c in cases} == set(INSTANCES), \
+        "the table of common/known_answers.h no longer reads as expected"
+    return cases
+
+
+def needed_libraries(path):
+    """The NEEDED entries of a shared object, read with readelf."""
+    import subprocess
+    dynamic = subprocess.run(["readelf", "-d", str(path)], check=True, capture_output=True,
+                             text=True).stdout
+    return re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", dynamic)

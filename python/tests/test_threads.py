@@ -1,0 +1,112 @@
+"""Threads: hashing at once gives the single-thread results, one object shared by threads stays
+consistent, and long updates run in parallel (the interpreter lock is released)."""
+import os
+import random
+import threading
+import time
+
+import pytest
+
+import crypthash
+from conftest import INSTANCES
+
+
+def run_threads(count, work):
+    errors = []
+
+    def guarded(i):
+        try:
+            work(i)
+        except BaseException as e:  # reported by the main thread
+            errors.append(e)
+
+    threads = [threading.Thread(target=guarded, args=(i,)) for i in range(count)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    if errors:
+        raise errors[0]
+
+
+def test_threads_at_once_get_the_single_thread_results():
+    rng = random.Random(1)
+    jobs = [(INSTANCES[i % len(INSTANCES)], rng.randbytes(rng.randrange(100, 300_000)))
+            for i in range(24)]
+
+    def digest(name, data, step):
+        h = crypthash.new(name)
+        for at in range(0, len(data), step):
+            h.update(data[at:at + step])
+        return h.digest() if h.digest_size else h.digest(5000)
+
+    want = [digest(name, data, len(data) or 1) for name, data in jobs]
+    got = [None] * len(jobs)
+
+    def work(i):
+        for j in range(i, len(jobs), 8):
+            got[j] = digest(*jobs[j], step=[100, 4096, 65536][j % 3])
+
+    run_threads(8, work)
+    assert got == want
+
+
+@pytest.mark.parametrize("name", ["fsponge768", "xof160"])
+def test_one_object_shared_by_threads(name):
+    # Every update adds the same chunk, so any order of the updates gives the same message, and
+    # every digest seen must be that of a whole number of chunks: a torn update would not be.
+    chunk = bytes(range(256)) * 256  # long enough for updates without the interpreter lock
+    rounds, writers = 40, 4
+    out = (lambda h: h.digest()) if name != "xof160" else (lambda h: h.digest(64))
+    prefixes = {}
+    h = crypthash.new(name)
+    for k in range(rounds * writers + 1):
+        prefixes[out(h)] = k
+        h.update(chunk)
+
+    shared = crypthash.new(name)
+    seen, finished = [], []
+
+    def work(i):
+        if i < writers:
+            try:
+                for _ in range(rounds):
+                    shared.update(chunk)
+            finally:
+                finished.append(i)
+        else:  # read while any writer is at work
+            while len(finished) < writers:
+                seen.append(out(shared))
+                seen.append(out(shared.copy()))
+
+    run_threads(writers + 2, work)
+    assert all(d in prefixes for d in seen)
+    assert prefixes[out(shared)] == rounds * writers
+
+
+def usable_cpus():
+    try:
+        return len(os.sched_getaffinity(0))
+    except AttributeError:
+        return os.cpu_count() or 1
+
+
+def test_long_updates_run_in_parallel():
+    if usable_cpus() < 4:
+        pytest.skip(f"{usable_cpus()} processors: parallel speed is checked from 4 on")
+    data = bytes(8 << 20)
+
+    def hash_all(threads):
+        start = time.perf_counter()
+        run_threads(threads, lambda i: [crypthash.sponge512(data).digest()
+                                        for _ in range(4 // threads)])
+        return time.perf_counter() - start
+
+    # The machine may be busy: the best of a few tries, against a modest bar (ideal: 4x; with
+    # the interpreter lock held throughout, 1x at best).
+    best = 0.0
+    for _ in range(5):
+        best = max(best, hash_all(1) / hash_all(4))
+        if best > 1.5:
+            break
+    assert best > 1.5, f"4 threads took 1/{best:.2f} of the time of one"

@@ -386,12 +386,12 @@ bool choose_kernel(const Options &opts, Console &console) {
   const std::string origin = !opts.kernel.empty() ? "--kernel " : "CRYPTHASH_KERNEL=";
   const int rc = crypthash_use_kernel(name.c_str());
   if (rc == CRYPTHASH_OK) return true;
-  if (rc == CRYPTHASH_ERROR_KERNEL) {
-    console.error(origin + name + ": no such kernel (choose from " +
-                  join(kernel_names(), ", ") + ")");
-  } else {
-    console.error(origin + name + ": " + crypthash_strerror(rc));
-  }
+  const std::string problem =
+      origin + name + ": " +
+      (rc == CRYPTHASH_ERROR_KERNEL ? "no such kernel (choose from " + join(kernel_names(), ", ") + ")"
+                                    : std::string(crypthash_strerror(rc)));
+  if (!opts.kernel.empty()) return usage_error(console, problem);
+  console.error(problem);
   return false;
 }
 
@@ -642,7 +642,7 @@ class Checker {
     }
     run_.drain();
     if (lines.error() != 0) {
-      console_.error(shown_list_ + ": " + strerror(lines.error()));
+      console_.error(shown_list_ + ": read error");
       return 1;
     }
     return summary();

@@ -216,6 +216,7 @@ Result<typename H::Digest> hash(Bytes message) noexcept {
 template <class H, size_t N>
 Result<std::array<unsigned char, N>> hash(Bytes message) noexcept {
   static_assert(H::kExtendable, "a fixed-output instance: hash<H>(message)");
+  static_assert(N > 0, "at least one output byte");
   std::array<unsigned char, N> out{};
   const int e = crypthash_hash(H::kInstance, message.data(), 8 * static_cast<uint64_t>(message.size()),
                                out.data(), 8 * static_cast<uint64_t>(N));

@@ -72,6 +72,18 @@ size_t output_bytes(const Instance &instance, int hashbitlen);
 // The hashbitlen a fixed-output instance is asked for by default; 512 for extendable output.
 int default_hashbitlen(const Instance &instance);
 
+// The known digests (tests/known_answers.cpp): `hex` is expected at byte `at` of the output of
+// crypthash(hashbitlen) on the databitlen bits of `message`.
+struct KnownDigest {
+  const Instance *instance;
+  Bytes message;
+  uint64_t databitlen;
+  int hashbitlen;
+  size_t at;
+  std::string hex;
+};
+std::vector<KnownDigest> known_digests();
+
 // Calls CryptHash with hashval at `offset` inside a buffer of canary bytes; `intact` tells
 // whether exactly [offset, offset + out_len) may have changed.
 struct Call {

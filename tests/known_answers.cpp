@@ -104,6 +104,21 @@ const DigestCase kDigestCases[] = {
     {&xof160, Msg::counter, 1600, 256, 0, "b77b777b94ce8efb75a82e748d6aad20"},
 };
 
+}  // namespace
+
+std::vector<KnownDigest> known_digests() {
+  std::vector<KnownDigest> cases;
+  for (const DigestCase &c : kDigestCases) {
+    const int hashbitlen = c.hashbitlen ? c.hashbitlen : default_hashbitlen(*c.instance);
+    const size_t n = output_bytes(*c.instance, hashbitlen);
+    const size_t at = c.at >= 0 ? static_cast<size_t>(c.at) : n - static_cast<size_t>(-c.at);
+    cases.push_back({c.instance, message(c.msg, c.databitlen), c.databitlen, hashbitlen, at, c.hex});
+  }
+  return cases;
+}
+
+namespace {
+
 class KnownAnswers : public LibraryTest {};
 
 TEST_P(KnownAnswers, Digests) {

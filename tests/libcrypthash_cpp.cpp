@@ -1,0 +1,161 @@
+// The C++ interface (include/crypthash.hpp) on every kernel: the known answers through the value
+// types, every way of handing over bytes, clones, readers, hex, one-shot calls and the errors.
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "../include/crypthash.hpp"
+#include "libcrypthash_support.h"
+
+namespace crypthash::test {
+namespace {
+
+// The public sizes agree with the instance table.
+template <class H>
+constexpr bool sizes_match(const Instance &i) {
+  return H::kBlockSize == size_t(i.rate) && H::kDigestSize == size_t(i.digest) &&
+         H::kExtendable == !i.fixed_output() && std::tuple_size_v<typename H::Digest> == H::kDigestSize;
+}
+static_assert(sizes_match<Sponge384>(instance::sponge384));
+static_assert(sizes_match<Sponge512>(instance::sponge512));
+static_assert(sizes_match<Fsponge768>(instance::fsponge768));
+static_assert(sizes_match<Fsponge1024>(instance::fsponge1024));
+static_assert(sizes_match<Xof128>(instance::xof128));
+static_assert(sizes_match<Xof160>(instance::xof160));
+static_assert(std::is_same_v<Fsponge1024::Digest, std::array<unsigned char, 128>>);
+
+// Calls f with a value of the hasher type of the instance.
+template <class F>
+void with_hasher(const Instance &instance, F f) {
+  switch (id_of(instance)) {
+    case CRYPTHASH_SPONGE384: return f(Sponge384());
+    case CRYPTHASH_SPONGE512: return f(Sponge512());
+    case CRYPTHASH_FSPONGE768: return f(Fsponge768());
+    case CRYPTHASH_FSPONGE1024: return f(Fsponge1024());
+    case CRYPTHASH_XOF128: return f(Xof128());
+    case CRYPTHASH_XOF160: return f(Xof160());
+  }
+  ADD_FAILURE() << "no hasher type for " << instance.name;
+}
+
+// The output of a hasher: its digest, or the first n bytes of its stream through a reader.
+template <class H>
+Bytes output_of(const H &h, size_t n) {
+  if constexpr (H::kExtendable) {
+    typename H::Reader reader = h.reader();
+    Bytes out(n);
+    EXPECT_EQ(reader.read(out.data(), n), Error::ok);
+    return out;
+  } else {
+    const Result<typename H::Digest> d = h.digest();
+    EXPECT_TRUE(d.ok()) << message(d.error());
+    return Bytes(d->begin(), d->end());
+  }
+}
+
+class LibcrypthashCpp : public KernelTest {};
+
+TEST_P(LibcrypthashCpp, KnownAnswers) {
+  for (const KnownDigest &c : known_digests()) {
+    with_hasher(*c.instance, [&](auto h) {
+      SCOPED_TRACE(std::string(c.instance->name) + ", databitlen " + std::to_string(c.databitlen));
+      ASSERT_EQ(h.update_bits(c.message.data(), c.databitlen), Error::ok);
+      Bytes out = output_of(h, output_bytes(*c.instance, c.hashbitlen));
+      if (!c.instance->fixed_output() && c.hashbitlen % 8 != 0) {
+        out.back() &= static_cast<uint8_t>(0xFF00 >> (c.hashbitlen % 8));
+      }
+      EXPECT_EQ(to_hex(out.data() + c.at, c.hex.size() / 2), c.hex);
+    });
+  }
+}
+
+// A pointer and size, a string_view, a string, a vector, an array and a byte array all hand over
+// the same bytes; a string literal without its NUL. The one-shot calls agree.
+TEST_P(LibcrypthashCpp, EveryWayOfHandingOverBytes) {
+  const std::string text(300, 'x');
+  const std::vector<uint8_t> vec(text.begin(), text.end());
+  std::array<char, 300> arr;
+  std::copy(text.begin(), text.end(), arr.begin());
+  unsigned char raw[300];
+  std::copy(text.begin(), text.end(), raw);
+  for (const Instance *instance : instance::all) {
+    with_hasher(*instance, [&](auto h) {
+      using H = decltype(h);
+      const Bytes want = reference_output(*instance, vec.data(), 8 * vec.size(), 100);
+      const Bytes abc_want = reference_output(*instance, reinterpret_cast<const uint8_t *>("abc"), 24, 100);
+      H a, b, c, d, e, f, g;
+      EXPECT_EQ(a.update(text.data(), text.size()), Error::ok);
+      EXPECT_EQ(b.update(std::string_view(text)), Error::ok);
+      EXPECT_EQ(c.update(text), Error::ok);
+      EXPECT_EQ(d.update(vec), Error::ok);
+      EXPECT_EQ(e.update(arr), Error::ok);
+      EXPECT_EQ(f.update(raw), Error::ok);
+      EXPECT_EQ(g.update("abc"), Error::ok);
+      for (const H *x : {&a, &b, &c, &d, &e, &f}) EXPECT_EQ(to_hex(output_of(*x, 100)), to_hex(want)) << instance->name;
+      EXPECT_EQ(to_hex(output_of(g, 100)), to_hex(abc_want)) << instance->name << ": the literal";
+      if constexpr (H::kExtendable) {
+        const auto one = crypthash::hash<H, 100>(vec);
+        ASSERT_TRUE(one.ok());
+        EXPECT_EQ(crypthash::to_hex(*one), to_hex(want));
+      } else {
+        const auto one = crypthash::hash<H>(text);
+        ASSERT_TRUE(one.ok());
+        EXPECT_EQ(crypthash::to_hex(*one), to_hex(want));
+      }
+    });
+  }
+}
+
+// A copy clones the hash in progress; digest() and reader() leave the hasher open; a reader reads
+// one stream in any chunks; final() ends the hash and a second one is an error.
+TEST_P(LibcrypthashCpp, ValuesClonesAndReaders) {
+  const Bytes m = random_bytes(700, 5);
+  for (const Instance *instance : instance::all) {
+    with_hasher(*instance, [&](auto h) {
+      using H = decltype(h);
+      ASSERT_EQ(h.update(m.data(), 333), Error::ok);
+      const H copy = h;
+      ASSERT_EQ(h.update(m.data() + 333, m.size() - 333), Error::ok);
+      EXPECT_EQ(to_hex(output_of(copy, 300)), to_hex(reference_output(*instance, m.data(), 8 * 333, 300)))
+          << instance->name << ": the copy";
+      EXPECT_EQ(to_hex(output_of(h, 300)), to_hex(reference_output(*instance, m.data(), 8 * m.size(), 300)))
+          << instance->name << ": the original";
+      if constexpr (H::kExtendable) {
+        typename H::Reader r = h.reader();
+        Bytes got(300);
+        ASSERT_EQ(r.read(got.data(), 1), Error::ok);
+        const auto next = r.template read<200>();
+        ASSERT_TRUE(next.ok());
+        std::copy(next->begin(), next->end(), got.begin() + 1);
+        ASSERT_EQ(r.read(got.data() + 201, 99), Error::ok);
+        EXPECT_EQ(to_hex(got), to_hex(output_of(h, 300))) << instance->name;
+        EXPECT_EQ(h.squeeze(got.data(), 5), Error::ok);
+        EXPECT_EQ(h.update(m.data(), 1), Error::finished);
+      } else {
+        const Bytes open = output_of(h, 0);  // digest() twice: the hasher stayed open
+        const auto d = h.final();
+        ASSERT_TRUE(d.ok());
+        EXPECT_EQ(crypthash::to_hex(*d), to_hex(open)) << instance->name;
+        EXPECT_EQ(h.final().error(), Error::finished);
+        EXPECT_FALSE(h.final());
+        h.reset();
+        EXPECT_EQ(h.update_bits(m.data(), 5), Error::ok);
+        EXPECT_EQ(h.update(m.data(), 1), Error::partial);
+        EXPECT_TRUE(h.final().ok());
+      }
+    });
+  }
+}
+
+CRYPTHASH_KERNEL_SUITE(LibcrypthashCpp);
+
+TEST(LibcrypthashCppHex, LowercasePairsPerByte) {
+  const std::array<unsigned char, 4> bytes = {0x00, 0x9f, 0xA0, 0xff};
+  EXPECT_EQ(crypthash::to_hex(bytes), "009fa0ff");
+  EXPECT_EQ(crypthash::to_hex(bytes.data(), 0), "");
+  EXPECT_STREQ(crypthash::message(Error::partial), crypthash_strerror(CRYPTHASH_ERROR_PARTIAL));
+}
+
+}  // namespace
+}  // namespace crypthash::test

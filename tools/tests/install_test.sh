@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs the build tree into a temporary prefix, moves the installed tree elsewhere (it must
 # not depend on where it was installed), and checks the files and the tool there.
-# usage: install_test.sh BUILD_DIR WORK_DIR MOVED_PREFIX BINDIR LIBDIR INCLUDEDIR
+# usage: install_test.sh BUILD_DIR WORK_DIR MOVED_PREFIX BINDIR LIBDIR INCLUDEDIR MANDIR
 set -euo pipefail
-build=$1 work=$2 moved=$3 bindir=$4 libdir=$5 includedir=$6
+build=$1 work=$2 moved=$3 bindir=$4 libdir=$5 includedir=$6 mandir=$7
 
 rm -rf "$work"
 mkdir -p "$work"
@@ -11,7 +11,8 @@ cmake --install "$build" --prefix "$work/staging" >"$work/install.log"
 mv "$work/staging" "$moved"
 
 fail() { echo "install test: $*" >&2; exit 1; }
-for f in "$bindir/crypthash" "$includedir/crypthash.h" \
+for f in "$bindir/crypthash" "$mandir/man1/crypthash.1" "$includedir/crypthash.h" \
+         "$includedir/libcrypthash.h" "$libdir/libcrypthash.so.0" \
          "$libdir/cmake/crypthash/crypthashConfig.cmake" \
          "$libdir/cmake/crypthash/crypthashConfigVersion.cmake" \
          "$libdir/cmake/crypthash/crypthashTargets.cmake"; do
@@ -24,7 +25,7 @@ while read -r name; do
   [ -f "$moved/$libdir/lib$name.so" ] || fail "missing $libdir/lib$name.so"
   count=$((count + 1))
 done < <(sed -n 's/^CRYPTHASH_LIBRARY(\([A-Za-z0-9_]*\),.*/\1/p' "$list")
-installed=$(find "$moved/$libdir" -maxdepth 1 -name 'lib*.so' | wc -l)
+installed=$(find "$moved/$libdir" -maxdepth 1 -name 'lib*.so' ! -name libcrypthash.so | wc -l)
 [ "$installed" -eq "$count" ] || fail "$installed libraries installed, $count deliverables"
 
 tool=$moved/$bindir/crypthash

@@ -859,10 +859,10 @@ TEST_F(Tool, RawAndStreamedLongOutput) {
 // The man page is what the generator makes of this very program's --help, and groff reads it
 // without a warning and shows every option.
 TEST_F(Tool, ManPageIsTheHelp) {
-  const char *page = getenv("CRYPTHASH_MANPAGE");
-  const char *generator = getenv("CRYPTHASH_MANPAGE_GENERATOR");
-  ASSERT_NE(page, nullptr);
-  ASSERT_NE(generator, nullptr);
+  const std::string page_path =
+      (fs::path(tool_).parent_path() / CRYPTHASH_MANPAGE_FROM_BINDIR).lexically_normal().string();
+  const char *page = page_path.c_str();
+  const char *generator = CRYPTHASH_MANPAGE_GENERATOR;
   const std::string help = run({"--help"}).out;
   std::string version = run({"--version"}).out;
   version.pop_back();

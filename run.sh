@@ -44,6 +44,7 @@ case "${1:-}" in
     echo "Libraries built in $build/lib:"
     ls -1 "$build"/lib/*.so
     scripts/run_speedtests.sh "$build"
+    "$build/bin/libcrypthash_bench"
     BUILD_DIR="$build" scripts/bench-matrix.sh short
     ;;
   *)

@@ -24,7 +24,7 @@ else()
                  "(install libssl-dev)")
 endif()
 # It opens the libraries with dlopen; build them first.
-add_dependencies(crypthash_matrix ${CRYPTHASH_ALL_LIBRARIES})
+add_dependencies(crypthash_matrix ${CRYPTHASH_ALL_LIBRARIES} libcrypthash)
 
 if(CRYPTHASH_TESTS)
   # A quick run writes a well-formed CSV covering every library and peer.

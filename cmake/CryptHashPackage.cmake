@@ -1,8 +1,9 @@
 # The installed CMake package, so that another project can `find_package(crypthash)`: one
 # imported target per library (crypthash::fsponge768_ref, ...) that carries the include
 # directory of crypthash.h and the properties CRYPTHASH_INSTANCE, CRYPTHASH_FORM and
-# CRYPTHASH_LEVEL, the variable crypthash_LIBRARIES naming them all, and crypthash::crypthash,
-# the command-line tool. Include after the last crypthash_library().
+# CRYPTHASH_LEVEL, the variable crypthash_LIBRARIES naming them all; crypthash::crypthash and
+# crypthash::crypthash_static, libcrypthash; and crypthash::crypthash_tool, the command-line tool.
+# Include after the last crypthash_library().
 include(CMakePackageConfigHelpers)
 
 set(CRYPTHASH_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/crypthash)

@@ -46,6 +46,15 @@ enum Phase : uint8_t {
   kFinished = 4,   // fixed output: the digest was written
 };
 
+// The instance a caller passed, as the int it is: a C caller may pass any value, and reading one
+// outside the enumerators' range as the enum would be undefined in C++.
+static_assert(sizeof(enum crypthash_instance) == sizeof(int), "the enum is passed as an int");
+int argument(const enum crypthash_instance &instance) {
+  int value;
+  memcpy(&value, &instance, sizeof value);
+  return value;
+}
+
 bool known_instance(int instance) { return instance >= 0 && instance < kInstanceCount; }
 const Instance &instance_of(int instance) { return *instance::all[instance]; }
 
@@ -162,7 +171,8 @@ uint64_t one_shot_bytes(const Instance &instance, uint64_t outbits) {
 
 }  // namespace
 
-CRYPTHASH_EXPORT int crypthash_init(crypthash_hasher *h, enum crypthash_instance instance) {
+CRYPTHASH_EXPORT int crypthash_init(crypthash_hasher *h, enum crypthash_instance instance_arg) {
+  const int instance = argument(instance_arg);
   if (h == nullptr) return CRYPTHASH_ERROR_NULL;
   if (!known_instance(instance)) return CRYPTHASH_ERROR_INSTANCE;
   // The buffer needs no clearing: only its first buffered_ bytes are ever read.
@@ -265,8 +275,9 @@ CRYPTHASH_EXPORT int crypthash_squeeze(crypthash_hasher *h, unsigned char *out, 
   return CRYPTHASH_OK;
 }
 
-CRYPTHASH_EXPORT int crypthash_hash(enum crypthash_instance instance, const void *data,
+CRYPTHASH_EXPORT int crypthash_hash(enum crypthash_instance instance_arg, const void *data,
                                     uint64_t databitlen, unsigned char *out, uint64_t outbits) {
+  const int instance = argument(instance_arg);
   if (!known_instance(instance)) return CRYPTHASH_ERROR_INSTANCE;
   if (out == nullptr || (data == nullptr && databitlen != 0)) return CRYPTHASH_ERROR_NULL;
   const uint64_t bytes = one_shot_bytes(instance_of(instance), outbits);
@@ -277,9 +288,10 @@ CRYPTHASH_EXPORT int crypthash_hash(enum crypthash_instance instance, const void
   return CRYPTHASH_OK;
 }
 
-CRYPTHASH_EXPORT int crypthash_hash_many(enum crypthash_instance instance, size_t count,
+CRYPTHASH_EXPORT int crypthash_hash_many(enum crypthash_instance instance_arg, size_t count,
                                          const void *const data[], const uint64_t databitlen[],
                                          unsigned char *const out[], uint64_t outbits) {
+  const int instance = argument(instance_arg);
   if (!known_instance(instance)) return CRYPTHASH_ERROR_INSTANCE;
   if (count == 0) return CRYPTHASH_OK;
   if (data == nullptr || databitlen == nullptr || out == nullptr) return CRYPTHASH_ERROR_NULL;
@@ -308,15 +320,18 @@ CRYPTHASH_EXPORT int crypthash_instance_by_name(const char *name) {
   return -1;
 }
 
-CRYPTHASH_EXPORT const char *crypthash_instance_name(enum crypthash_instance instance) {
+CRYPTHASH_EXPORT const char *crypthash_instance_name(enum crypthash_instance instance_arg) {
+  const int instance = argument(instance_arg);
   return known_instance(instance) ? instance_of(instance).name : nullptr;
 }
 
-CRYPTHASH_EXPORT size_t crypthash_digest_size(enum crypthash_instance instance) {
+CRYPTHASH_EXPORT size_t crypthash_digest_size(enum crypthash_instance instance_arg) {
+  const int instance = argument(instance_arg);
   return known_instance(instance) ? static_cast<size_t>(instance_of(instance).digest) : 0;
 }
 
-CRYPTHASH_EXPORT size_t crypthash_block_size(enum crypthash_instance instance) {
+CRYPTHASH_EXPORT size_t crypthash_block_size(enum crypthash_instance instance_arg) {
+  const int instance = argument(instance_arg);
   return known_instance(instance) ? static_cast<size_t>(instance_of(instance).rate) : 0;
 }
 

@@ -3,9 +3,9 @@
 // the kernel's own translation unit with its own instruction-set flags. The state passes between
 // calls as its 256 canonical bytes, so any kernel can continue a hash that another one began.
 //
-// A kernel unit defines its table with one line,
-//   CRYPTHASH_DEFINE_KERNEL(avx2, kNeedsAvx2, simd256::Kernel256);
-// and its name joins the build's list (libcrypthash/CMakeLists.txt), fastest first.
+// A kernel unit defines its table with one line, the shared kernel naming the instance I,
+//   CRYPTHASH_DEFINE_KERNEL(avx2, crypthash::cpu::kAvx2, ::crypthash::simd256::Kernel256<I>)
+// and its name joins the build's list with one line (libcrypthash/CMakeLists.txt), fastest first.
 #pragma once
 
 #include <stddef.h>
@@ -123,6 +123,8 @@ constexpr InstanceOps instance_ops() {
 // Every kernel unit instantiates the templates on a type of its own (KernelOf<I> is declared in
 // the unit's anonymous namespace), so no instantiation is shared with a unit compiled for
 // another instruction set: the linker could otherwise keep one copy, built for the wrong one.
+// The same holds for plain inline functions of the shared kernels: they are force-inlined, or
+// (unrolled::permute) used by one kernel unit only.
 template <template <const Instance &> class KernelOf>
 constexpr Kernel make_kernel(const char *name, uint32_t needs) {
   return {name,
@@ -132,10 +134,25 @@ constexpr Kernel make_kernel(const char *name, uint32_t needs) {
            instance_ops<KernelOf<instance::xof128>>(), instance_ops<KernelOf<instance::xof160>>()}};
 }
 
+// A kernel with a four-state form as well: Hash4Of<I>::hash is its four-message entry, with the
+// signature of InstanceOps::hash4, and crypthash_hash_many takes it for each group of four.
+//   constexpr Kernel kernel_x = with_hash4<Hash4Of>(make_kernel<UnitKernel>("x", needs));
+template <template <const Instance &> class Hash4Of>
+constexpr Kernel with_hash4(Kernel k) {
+  k.ops[0].hash4 = &Hash4Of<instance::sponge384>::hash;
+  k.ops[1].hash4 = &Hash4Of<instance::sponge512>::hash;
+  k.ops[2].hash4 = &Hash4Of<instance::fsponge768>::hash;
+  k.ops[3].hash4 = &Hash4Of<instance::fsponge1024>::hash;
+  k.ops[4].hash4 = &Hash4Of<instance::xof128>::hash;
+  k.ops[5].hash4 = &Hash4Of<instance::xof160>::hash;
+  return k;
+}
+
 }  // namespace crypthash::lib
 
-// Defines the table crypthash::lib::kernel_<name> of a kernel unit over the shared kernel
-// template Base<Instance> (plus any further template arguments after it).
+// Defines the table crypthash::lib::kernel_<name> of a kernel unit over the shared kernel given
+// after `needs`, in which I names the instance. A unit with a four-state form writes the same
+// definition with with_hash4 around make_kernel.
 #define CRYPTHASH_DEFINE_KERNEL(name, needs, ...)                                        \
   namespace {                                                                           \
   template <const ::crypthash::Instance &I>                                              \

@@ -1,5 +1,6 @@
-// A message of more than 2^32 bytes through every library of an instance, all agreeing: catches
-// lengths, offsets and block counts kept in 32 bits. The message (5 GiB and 13 bytes, the last
+// A message of more than 2^32 bytes through every library of an instance and through libcrypthash,
+// one-shot and streamed, all agreeing: catches lengths, offsets and block counts kept in 32 bits.
+// The message (5 GiB and 13 bytes, the last
 // byte partial) is built once; its pattern, i mod 251, has a period that does not divide 2^32, so
 // a position that wraps at 2^32 reads other bytes. The libraries with a padded copy need as much
 // memory again and run only while it is available. A byte-at-a-time model of the mode on the
@@ -15,6 +16,7 @@
 #include <mutex>
 #include <thread>
 
+#include "../include/libcrypthash.h"
 #include "harness.h"
 #include "model_sponge.h"
 
@@ -124,6 +126,26 @@ TEST_P(HugeMessage, EveryLibraryAgrees) {
       return lib->hash(hashbitlen, message, kBits, out);
     });
   }
+  // libcrypthash on its automatic kernel: one-shot, and streamed in chunks of an odd size, so that
+  // updates end at every offset within a block and one straddles 2^32.
+  const crypthash_instance id = static_cast<crypthash_instance>(crypthash_instance_by_name(instance.name));
+  const std::string kernel = crypthash_kernel();
+  run("libcrypthash one-shot (" + kernel + ")", false, [id, hashbitlen, message](uint8_t *out) {
+    return crypthash_hash(id, message, kBits, out, static_cast<uint64_t>(hashbitlen));
+  });
+  run("libcrypthash streamed (" + kernel + ")", false, [&instance, id, hashbitlen, message, n](uint8_t *out) {
+    constexpr uint64_t kChunk = (1u << 20) + 7;
+    crypthash_hasher h;
+    int result = crypthash_init(&h, id);
+    uint64_t at = 0;
+    for (; result == 0 && at + kChunk <= kBits / 8; at += kChunk) result = crypthash_update(&h, message + at, kChunk);
+    if (result == 0) result = crypthash_update_bits(&h, message + at, kBits - 8 * at);
+    if (result != 0) return result;
+    if (instance.fixed_output()) return crypthash_final(&h, out, n);
+    result = crypthash_squeeze(&h, out, n);
+    if (hashbitlen % 8 != 0) out[n - 1] &= static_cast<uint8_t>(0xFF00 >> (hashbitlen % 8));
+    return result;
+  });
   run("model on the reference permutation", false, [&ref, &instance, hashbitlen, message, n](uint8_t *out) {
     const Bytes digest = model_hash(instance, ref.permutation, hashbitlen, message, kBits);
     memcpy(out, digest.data(), n);

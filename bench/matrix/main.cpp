@@ -62,11 +62,20 @@ const struct {
 
 using CryptHashFn = int (*)(int, const unsigned char *, uint64_t, unsigned char *);
 
+// libcrypthash, opened with dlopen like the libraries; its rows force one kernel each.
+struct Libcrypthash {
+  int (*hash)(int, const void *, uint64_t, unsigned char *, uint64_t) = nullptr;
+  int (*use_kernel)(const char *) = nullptr;
+};
+
 // Something that hashes a message: a library's CryptHash at one output length, or a peer.
 struct Subject {
   Row head;  // subject, kind, instance, form, level and out_bytes of its rows
   CryptHashFn hash = nullptr;
   int hashbitlen = 0;
+  const Libcrypthash *lch = nullptr;  // libcrypthash rows: the library, its instance and kernel
+  int lch_instance = 0;
+  std::string lch_kernel;
 #ifdef CRYPTHASH_HAVE_OPENSSL
   EVP_MD *md = nullptr;  // fetched, so owned
   EVP_MD_CTX *ctx = nullptr;
@@ -108,8 +117,16 @@ const std::vector<uint64_t> kShortLengths = {64, 1000, 16384, 1048576};
 std::vector<uint8_t> g_message;  // byte i = i mod 256, as long as the longest length
 alignas(64) unsigned char g_output[kSqueezeBytes + 64];
 
+// Makes a subject ready to be called: a libcrypthash row switches to its kernel.
+bool prepare(const Subject &s) {
+  return s.lch == nullptr || s.lch->use_kernel(s.lch_kernel.c_str()) == 0;
+}
+
 bool call(Subject &s, uint64_t len) {
   if (s.hash != nullptr) return s.hash(s.hashbitlen, g_message.data(), len * 8, g_output) == 0;
+  if (s.lch != nullptr) {
+    return s.lch->hash(s.lch_instance, g_message.data(), len * 8, g_output, uint64_t(s.hashbitlen)) == 0;
+  }
 #ifdef CRYPTHASH_HAVE_OPENSSL
   if (EVP_DigestInit_ex2(s.ctx, s.md, nullptr) != 1 ||
       EVP_DigestUpdate(s.ctx, g_message.data(), len) != 1) {
@@ -263,6 +280,48 @@ std::vector<std::unique_ptr<Subject>> open_libraries(const Options &o, Results *
     }
   }
   return subjects;
+}
+
+// libcrypthash on every kernel this machine runs, for every instance, as the libraries are
+// measured (the one-shot call; extendable output at both output lengths).
+void add_libcrypthash(const Options &o, std::vector<std::unique_ptr<Subject>> *subjects,
+                      Results *results) {
+  static Libcrypthash lch;
+  const std::string path = o.lib_dir + "/libcrypthash.so.0";
+  void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  auto kernels = handle ? reinterpret_cast<const char *const *(*)()>(dlsym(handle, "crypthash_kernels")) : nullptr;
+  auto supported = handle ? reinterpret_cast<int (*)(const char *)>(dlsym(handle, "crypthash_kernel_supported")) : nullptr;
+  auto by_name = handle ? reinterpret_cast<int (*)(const char *)>(dlsym(handle, "crypthash_instance_by_name")) : nullptr;
+  if (handle != nullptr) {
+    lch.hash = reinterpret_cast<decltype(lch.hash)>(dlsym(handle, "crypthash_hash"));
+    lch.use_kernel = reinterpret_cast<decltype(lch.use_kernel)>(dlsym(handle, "crypthash_use_kernel"));
+  }
+  if (!kernels || !supported || !by_name || !lch.hash || !lch.use_kernel) {
+    results->notes.push_back("skipped libcrypthash: " + std::string(handle ? "missing entry points" : dlerror()));
+    return;
+  }
+  for (const char *const *k = kernels(); *k != nullptr; ++k) {
+    if (!supported(*k)) {
+      results->notes.push_back(std::string("skipped libcrypthash's ") + *k + " kernel: this machine cannot run it");
+      continue;
+    }
+    for (const Instance *inst : instance::all) {
+      const bool xof = inst->mode == Mode::extendable;
+      for (uint64_t out : xof ? std::vector<uint64_t>{64, kSqueezeBytes} : std::vector<uint64_t>{uint64_t(inst->digest)}) {
+        auto s = std::make_unique<Subject>();
+        s->head.subject = std::string("libcrypthash_") + inst->name + "_" + *k;
+        s->head.kind = "libcrypthash";
+        s->head.instance = inst->name;
+        s->head.form = *k;
+        s->head.out_bytes = out;
+        s->hashbitlen = int(out * 8);
+        s->lch = &lch;
+        s->lch_instance = by_name(inst->name);
+        s->lch_kernel = *k;
+        subjects->push_back(std::move(s));
+      }
+    }
+  }
 }
 
 void add_peers(std::vector<std::unique_ptr<Subject>> *subjects, Results *results) {
@@ -450,6 +509,7 @@ int measure_mode(const Options &o) {
          tsc.mhz, tsc.invariant ? "" : "; CPUID does not promise a constant rate");
 
   std::vector<std::unique_ptr<Subject>> subjects = open_libraries(o, &results);
+  add_libcrypthash(o, &subjects, &results);
   add_peers(&subjects, &results);
   for (const std::string &note : results.notes) printf("  %s\n", note.c_str());
   if (subjects.empty()) {
@@ -463,7 +523,7 @@ int measure_mode(const Options &o) {
   // One timed call at 64 KiB (after a warm-up) estimates how long a 100 MB call takes.
   const uint64_t probe = std::min<uint64_t>(65536, g_message.size());
   for (auto &s : subjects) {
-    if (!call(*s, probe)) {
+    if (!prepare(*s) || !call(*s, probe)) {
       fprintf(stderr, "crypthash_matrix: %s failed on a %llu-byte message\n",
               s->head.series().c_str(), (unsigned long long)probe);
       return 1;
@@ -496,6 +556,10 @@ int measure_mode(const Options &o) {
       registered.push_back(name);
       const uint64_t counted = len + (subject->head.squeeze() ? kSqueezeBytes : 0);
       benchmark::RegisterBenchmark(name.c_str(), [subject, len, counted](benchmark::State &state) {
+        if (!prepare(*subject)) {
+          state.SkipWithError("libcrypthash refused the kernel");
+          return;
+        }
         const uint64_t t0 = tsc_now();
         for (auto _ : state) {
           if (!call(*subject, len)) {

@@ -24,8 +24,9 @@ constexpr size_t kColumnCount = sizeof kColumns / sizeof kColumns[0];
 
 int kind_rank(const std::string &kind) {
   if (kind == "library") return 0;
-  if (kind == "program") return 1;
-  return 2;
+  if (kind == "libcrypthash") return 1;
+  if (kind == "program") return 2;
+  return 3;
 }
 
 int instance_rank(const std::string &name) {

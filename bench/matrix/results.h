@@ -17,10 +17,10 @@ inline constexpr uint64_t kLongMessage = 100000000;
 // One subject at one message length: the median of its repetitions.
 struct Row {
   std::string subject;   // libsponge384_ref, SHA-512, speedtest_fsponge768, ...
-  std::string kind;      // library, peer or program
+  std::string kind;      // library, libcrypthash, peer or program
   std::string instance;  // the family instance; empty for peers
-  std::string form;      // ref, opt, fast, vec, unrolled, ...; openssl; speedtest
-  std::string level;     // sse2, avx, avx2, avx512; empty for peers
+  std::string form;      // ref, opt, fast, vec, unrolled, ...; libcrypthash's kernel; openssl; speedtest
+  std::string level;     // sse2, avx, avx2, avx512; empty for peers and libcrypthash
   uint64_t msg_bytes = 0;
   uint64_t out_bytes = 0;
   // Bytes the throughput counts: the message, plus the output on the squeeze rows.

@@ -2,7 +2,8 @@
 // odd buffer offsets; every library of that instance that this processor runs hashes it, and so
 // does a byte-at-a-time model of the mode on the reference permutation. Any difference in the
 // result, the digest, the bytes written around hashval or the line printed aborts. Inputs with
-// h0 bit 7 set compare every exported permutation instead.
+// h0 bit 7 set compare every exported permutation instead. libcrypthash hashes the same message on
+// every kernel, one-shot and streamed in pieces whose lengths the message's own bytes choose.
 //
 // The libraries come from the generated list of deliverables; what each one accepts and prints
 // comes from the per-form table below, as the README documents it.
@@ -13,10 +14,12 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "../../common/instances.h"
+#include "../../include/libcrypthash.h"
 #include "../model_sponge.h"
 #include "fuzz_input.h"
 
@@ -203,6 +206,67 @@ std::string describe(const Library &lib, const Input &in) {
          (in.null_hashval ? " (NULL hashval)" : "");
 }
 
+// Piece lengths for the streaming calls, read from the message's own bytes so that the fuzzer
+// steers them: short pieces (zero among them), the block length and beside it, whole blocks.
+size_t piece_length(uint8_t b, size_t rate) {
+  switch (b >> 6) {
+    case 0: return b & 63;
+    case 1: return rate - 1 + (b & 3);
+    case 2: return (b & 7) * rate;
+    default: return (b & 63) * 5;
+  }
+}
+
+// libcrypthash on every kernel this machine runs: one-shot, and streamed in pieces split where the
+// input says, with the output squeezed in pieces as well; both must give the model's answer.
+void libcrypthash_case(const Input &in, const uint8_t *data, const std::vector<uint8_t> &want) {
+  const Instance &instance = *in.instance;
+  const crypthash_instance id = static_cast<crypthash_instance>(crypthash_instance_by_name(instance.name));
+  const size_t rate = static_cast<size_t>(instance.rate);
+  const size_t n = want.size();
+  if (n == 0) return;  // extendable output of no bytes: nothing to compare
+  const uint64_t outbits = instance.fixed_output() ? 8 * n : static_cast<uint64_t>(in.hashbitlen);
+  for (const char *const *kernel = crypthash_kernels(); *kernel != nullptr; ++kernel) {
+    if (crypthash_use_kernel(*kernel) != CRYPTHASH_OK) continue;
+    const std::string who = std::string("libcrypthash on ") + *kernel + ": databitlen " +
+                            std::to_string(in.databitlen) + ", hashbitlen " + std::to_string(in.hashbitlen);
+    std::vector<uint8_t> one(n), streamed(n);
+    if (crypthash_hash(id, data, in.databitlen, one.data(), outbits) != CRYPTHASH_OK) fail("result", who + ": one-shot refused");
+    if (one != want) fail("digest", who + " one-shot\n  got  " + hex(one.data(), n) + "\n  want " + hex(want.data(), n));
+
+    crypthash_hasher h;
+    std::string pieces;
+    crypthash_init(&h, id);
+    const uint64_t whole = in.databitlen / 8;
+    uint64_t at = 0;
+    for (size_t k = 0; at < whole; ++k) {
+      size_t piece = piece_length(in.message[k % in.message_bytes], rate);
+      if (piece == 0 && k % 2 == 1) piece = 1;  // a zero-length piece now and then, but progress
+      piece = static_cast<size_t>(std::min<uint64_t>(piece, whole - at));
+      if (crypthash_update(&h, data + at, piece) != CRYPTHASH_OK) fail("result", who + ": update refused");
+      at += piece;
+      pieces += std::to_string(piece) + " ";
+    }
+    if (crypthash_update_bits(&h, data == nullptr ? nullptr : data + at, in.databitlen - 8 * at) != CRYPTHASH_OK) {
+      fail("result", who + ": update_bits refused");
+    }
+    if (instance.fixed_output()) {
+      if (crypthash_final(&h, streamed.data(), n) != CRYPTHASH_OK) fail("result", who + ": final refused");
+    } else {
+      for (size_t k = 0, done = 0; done < n; ++k) {
+        const size_t piece = std::min(piece_length(in.message_bytes ? in.message[(k * 7) % in.message_bytes] : 0xFF, rate) + 1, n - done);
+        if (crypthash_squeeze(&h, streamed.data() + done, piece) != CRYPTHASH_OK) fail("result", who + ": squeeze refused");
+        done += piece;
+      }
+      if (in.hashbitlen % 8 != 0) streamed[n - 1] &= static_cast<uint8_t>(0xFF00 >> (in.hashbitlen % 8));
+    }
+    if (streamed != want) {
+      fail("digest", who + " streamed in pieces " + pieces + "\n  got  " + hex(streamed.data(), n) + "\n  want " + hex(want.data(), n));
+    }
+    if (!take_printed().empty()) fail("printed", who);
+  }
+}
+
 constexpr size_t kMargin = 32;
 constexpr uint8_t kCanary = 0xA5;
 const std::string kRefusalLine = "Invalid rate or hash length\n";
@@ -253,6 +317,7 @@ void hash_case(const Input &in) {
       fail("digest", describe(lib, in) + "\n  got  " + hex(out, n) + "\n  want " + hex(want.data(), want.size()));
     }
   }
+  if (have_want) libcrypthash_case(in, data, want);
 }
 
 void permutation_case(const Input &in) {

@@ -12,7 +12,9 @@ mv "$work/staging" "$moved"
 
 fail() { echo "install test: $*" >&2; exit 1; }
 for f in "$bindir/crypthash" "$mandir/man1/crypthash.1" "$includedir/crypthash.h" \
-         "$includedir/libcrypthash.h" "$libdir/libcrypthash.so.0" \
+         "$includedir/libcrypthash.h" "$includedir/crypthash.hpp" \
+         "$libdir/libcrypthash.so.0" "$libdir/libcrypthash.so" "$libdir/libcrypthash.a" \
+         "$libdir/pkgconfig/crypthash.pc" \
          "$libdir/cmake/crypthash/crypthashConfig.cmake" \
          "$libdir/cmake/crypthash/crypthashConfigVersion.cmake" \
          "$libdir/cmake/crypthash/crypthashTargets.cmake"; do
@@ -28,8 +30,26 @@ done < <(sed -n 's/^CRYPTHASH_LIBRARY(\([A-Za-z0-9_]*\),.*/\1/p' "$list")
 installed=$(find "$moved/$libdir" -maxdepth 1 -name 'lib*.so' ! -name libcrypthash.so | wc -l)
 [ "$installed" -eq "$count" ] || fail "$installed libraries installed, $count deliverables"
 
+# libcrypthash through pkg-config on the moved tree, shared and static (a plain C program cannot
+# link the instrumented library of a sanitizer build).
+consumer=$(dirname "$0")/consumer/libcrypthash_consumer.c
+export PKG_CONFIG_PATH=$moved/$libdir/pkgconfig
+[ "$(pkg-config --modversion crypthash)" = "$(sed -n 's/^#define CRYPTHASH_VERSION_STRING "\(.*\)"/\1/p' "$moved/$includedir/libcrypthash.h")" ] ||
+  fail "pkg-config reports another version than the header"
+if nm -D --undefined-only "$moved/$libdir/libcrypthash.so.0" | grep -q ' __[a-z]*san_'; then
+  echo "libcrypthash is instrumented: no pkg-config consumer"
+else
+  # shellcheck disable=SC2046
+  cc -o "$work/pc_consumer" "$consumer" $(pkg-config --cflags --libs crypthash) || fail "pkg-config build"
+  LD_LIBRARY_PATH=$moved/$libdir "$work/pc_consumer" || fail "the pkg-config consumer"
+  # shellcheck disable=SC2046
+  cc -o "$work/pc_consumer_static" "$consumer" $(pkg-config --cflags crypthash) \
+    "$(pkg-config --variable=libdir crypthash)/libcrypthash.a" || fail "static build"
+  "$work/pc_consumer_static" || fail "the static consumer"
+fi
+
 tool=$moved/$bindir/crypthash
 "$tool" --list | grep -q "library directory: $(realpath "$moved/$libdir")\$" ||
   fail "the moved tool does not load from its own tree"
 "$tool" --selftest
-echo "installed and moved $count libraries, the header, the package and the tool"
+echo "installed and moved $count libraries, libcrypthash, the headers, the package and the tool"

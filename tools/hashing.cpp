@@ -15,6 +15,9 @@ namespace {
 // The read size of the streamed path, and the largest input that waits for crypthash_hash_many.
 constexpr size_t kChunk = 64 * 1024;
 constexpr size_t kSmall = 16 * 1024;
+// Regular files this long are read ahead on a thread of their own, in chunks of this size.
+constexpr uint64_t kReadAheadFrom = 1 << 20;
+constexpr size_t kAheadChunk = 256 * 1024, kAheadSlots = 4;
 
 size_t output_bytes(const Task &task) {
   return task.instance->fixed_output() ? static_cast<size_t>(task.instance->digest)
@@ -127,8 +130,18 @@ void Hashing::run(Job *const *jobs, size_t count) {
     }
     crypthash_hasher h;
     int rc = crypthash_init(&h, library_instance(*task.instance));
-    while (n > 0 && rc == CRYPTHASH_OK) {
+    const bool long_file = !from_stdin && input.size_hint() >= kReadAheadFrom;
+    for (int chunks = 0; n > 0 && rc == CRYPTHASH_OK; ++chunks) {
       rc = crypthash_update(&h, chunk.get(), static_cast<size_t>(n));
+      if (long_file && static_cast<size_t>(n) == kChunk && chunks == 0) {
+        // The rest of a long file on the read-ahead thread, in larger chunks.
+        ReadAhead ahead(input, kAheadChunk, kAheadSlots);
+        const unsigned char *data;
+        while (rc == CRYPTHASH_OK && (n = ahead.next(data, o.error)) > 0) {
+          rc = crypthash_update(&h, data, static_cast<size_t>(n));
+        }
+        break;
+      }
       n = static_cast<size_t>(n) == kChunk ? input.read(chunk.get(), kChunk, o.error) : 0;
     }
     if (from_stdin) done_with_stdin(task.stdin_turn);

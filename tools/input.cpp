@@ -47,6 +47,55 @@ uint64_t Input::size_hint() const {
   return static_cast<uint64_t>(st.st_size);
 }
 
+ReadAhead::ReadAhead(Input &input, size_t chunk, size_t slots)
+    : input_(input), chunk_(chunk), slots_(slots) {
+  for (Slot &slot : slots_) slot.bytes.reset(new unsigned char[chunk_]);
+  reader_ = std::thread([this] { fill(); });
+}
+
+ReadAhead::~ReadAhead() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  reader_.join();
+}
+
+void ReadAhead::fill() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [&] { return stopping_ || produced_ - released_ < slots_.size(); });
+    if (stopping_) return;
+    Slot &slot = slots_[produced_ % slots_.size()];
+    lock.unlock();
+    slot.error = 0;
+    slot.size = input_.read(slot.bytes.get(), chunk_, slot.error);
+    lock.lock();
+    ++produced_;
+    const bool last = slot.size < static_cast<ptrdiff_t>(chunk_);
+    done_ = last;
+    changed_.notify_all();
+    if (last) return;
+  }
+}
+
+ptrdiff_t ReadAhead::next(const unsigned char *&data, int &error) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (holding_) {
+    ++released_;
+    holding_ = false;
+    changed_.notify_all();
+  }
+  changed_.wait(lock, [&] { return produced_ > released_ || done_; });
+  if (produced_ == released_) return 0;
+  const Slot &slot = slots_[released_ % slots_.size()];
+  holding_ = true;
+  data = slot.bytes.get();
+  error = slot.error;
+  return slot.size;
+}
+
 int Message::read_all(Input &input) {
   constexpr size_t kFirst = 64 * 1024;
   // A regular file's size plus one byte, so that its end is seen without growing again.

@@ -7,8 +7,12 @@
 #include <stdint.h>
 #include <stdlib.h>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace crypthash::tool {
 
@@ -32,6 +36,38 @@ class Input {
  private:
   int fd_ = -1;
   bool owned_ = false;
+};
+
+// Reads a regular file on a thread of its own, a few chunks ahead of the caller, so that the
+// kernel's copying of the data overlaps the caller's hashing of it. (Not for pipes: a read there
+// may block for ever, and the writer sets the pace anyway.)
+class ReadAhead {
+ public:
+  ReadAhead(Input &input, size_t chunk, size_t slots);
+  ~ReadAhead();
+  ReadAhead(const ReadAhead &) = delete;
+  ReadAhead &operator=(const ReadAhead &) = delete;
+
+  // The next chunk, valid until the following call: its size (0 at the end), or -1 with the
+  // errno value in `error`.
+  ptrdiff_t next(const unsigned char *&data, int &error);
+
+ private:
+  struct Slot {
+    std::unique_ptr<unsigned char[]> bytes;
+    ptrdiff_t size = 0;
+    int error = 0;
+  };
+  void fill();
+
+  Input &input_;
+  const size_t chunk_;
+  std::vector<Slot> slots_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  size_t produced_ = 0, released_ = 0;
+  bool holding_ = false, done_ = false, stopping_ = false;
+  std::thread reader_;
 };
 
 // A buffer grown with realloc for a message that must be whole in memory (the one-shot

@@ -215,7 +215,7 @@ std::string counter(size_t n) {
 
 // Every instance, every kernel, one job and several, and the one-shot reference library, on
 // inputs around the block edges, the largest input that joins a crypthash_hash_many batch and the
-// 64 KiB read size, and on standard input.
+// 64 KiB read size, a file long enough to be read ahead, and standard input.
 TEST_F(Tool, DigestsEqualTheLibraries) {
   std::vector<std::vector<std::string>> ways = {{}, {"-j", "4"}, {"-i", "ref"}};
   for (const std::string &k : kernels()) {
@@ -225,7 +225,7 @@ TEST_F(Tool, DigestsEqualTheLibraries) {
     std::vector<std::pair<std::string, std::string>> files = {
         {"empty", ""}, {"abc", "abc"}, {"one block", counter(instance->rate)},
         {"three blocks", counter(3 * instance->rate + 5)}};
-    for (size_t n : {16383, 16384, 16385, 65535, 65536, 65537, 200003}) {
+    for (size_t n : {16383, 16384, 16385, 65535, 65536, 65537, 200003, (3 << 20) + 17}) {
       files.emplace_back(std::to_string(n) + " bytes", counter(n));
     }
     std::vector<std::string> names;

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <map>
 #include <memory>
-#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -89,7 +88,8 @@ std::string usage() {
          "  -c, --check           read digest lines from the FILEs and verify them\n"
          "      --kernel NAME     hash with that kernel of libcrypthash: " +
          join(kernel_names(), " or ") + "\n"
-         "                        (default: the fastest this processor runs)\n"
+         "                        (default: CRYPTHASH_KERNEL if set, else the fastest this\n"
+         "                        processor runs)\n"
          "  -i, --impl FORM       hash with the FORM library of the instance, in one call\n"
          "                        with the whole message in memory: " +
          join(form_preference(), " or ") + "\n"

@@ -886,6 +886,23 @@ TEST_F(Tool, ManPageIsTheHelp) {
   EXPECT_GT(options, 15);
 }
 
+// -i needs the whole message in memory; one that does not fit (here under a 200 MB address-space
+// limit) is reported as such, and the run goes on.
+TEST_F(Tool, OneShotFormReportsAMessageThatDoesNotFit) {
+#ifdef CRYPTHASH_SANITIZED
+  GTEST_SKIP() << "the sanitizer runtimes need more address space than the limit leaves";
+#endif
+  write("big", "");
+  ASSERT_EQ(::truncate(path("big").c_str(), 1 << 30), 0);
+  write("after", "after");
+  const Result r = run_program("sh", {"-c", "ulimit -v 200000 && exec \"$0\" \"$@\"", tool_,
+                                      "-a", "sponge384", "-i", "ref", "big", "after"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, reference_digest(instance::sponge384, "after", 384) + "  after\n");
+  EXPECT_EQ(r.err, "crypthash: big: does not fit in memory (0 bytes read); -i hashes a whole "
+                   "message in one call\n");
+}
+
 // Without /proc (a tmpfs over it in a private mount namespace) the tool still finds the
 // libraries of its tree.
 TEST_F(Tool, FindsItsLibrariesWithoutProc) {

@@ -12,6 +12,7 @@
 #include "../cpu_level.h"
 #include "../digest_lines.h"
 #include "../executable_path.h"
+#include "../input.h"
 #include "../library_table.h"
 #include "../ordered_jobs.h"
 #include "../quoting.h"
@@ -283,6 +284,37 @@ TEST(OrderedJobs, ConcurrentWorkFinishesInOrder) {
     EXPECT_EQ(oversized, 0);
     EXPECT_EQ(mixed, 0);
   }
+}
+
+// The read-ahead thread hands over the file's bytes in order, whole, in chunks of its size; run
+// under ThreadSanitizer too.
+TEST(ReadAhead, ConcurrentReadsGiveTheFile) {
+  char name[] = "/tmp/crypthash-read-ahead-XXXXXX";
+  const int fd = mkstemp(name);
+  ASSERT_GE(fd, 0);
+  std::string content((1 << 20) * 3 + 12345, '\0');
+  for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 2654435761u >> 13);
+  ASSERT_EQ(write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
+  close(fd);
+  for (size_t chunk : {4096, 65536, 1 << 20}) {
+    Input input;
+    ASSERT_EQ(input.open(name), 0);
+    std::string got;
+    {
+      ReadAhead ahead(input, chunk, 3);
+      const unsigned char *data;
+      int error = 0;
+      for (ptrdiff_t n; (n = ahead.next(data, error)) > 0;) {
+        got.append(reinterpret_cast<const char *>(data), static_cast<size_t>(n));
+        if (got.size() < content.size()) {
+          EXPECT_EQ(static_cast<size_t>(n), chunk) << "only the last chunk is short";
+        }
+      }
+      EXPECT_EQ(error, 0);
+    }
+    EXPECT_TRUE(got == content) << "chunks of " << chunk;
+  }
+  unlink(name);
 }
 
 TEST(ExecutablePath, FoundWithoutProc) {

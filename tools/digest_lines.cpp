@@ -1,7 +1,5 @@
 #include "digest_lines.h"
 
-#include <limits.h>
-
 namespace crypthash::tool {
 
 namespace {
@@ -13,9 +11,13 @@ int hex_value(char c) {
   return -1;
 }
 
+bool blank(char c) { return c == ' ' || c == '\t'; }
+
+// Undoes escape_name; nullopt for any other escape, a trailing backslash or a NUL.
 std::optional<std::string> unescape_name(std::string_view name) {
   std::string out;
   for (size_t i = 0; i < name.size(); ++i) {
+    if (name[i] == '\0') return std::nullopt;
     if (name[i] != '\\') {
       out += name[i];
       continue;
@@ -31,24 +33,24 @@ std::optional<std::string> unescape_name(std::string_view name) {
   return out;
 }
 
-// "NAME-BITS": a name and a decimal length that fits an int, no sign, no leading zero.
-bool split_algorithm(std::string_view word, ChecksumLine &line) {
-  const size_t dash = word.rfind('-');
-  if (dash == std::string_view::npos || dash == 0) return false;
-  const std::string_view digits = word.substr(dash + 1);
-  if (digits.empty() || digits.size() > 10 || digits[0] == '0') return false;
-  long long bits = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return false;
-    bits = bits * 10 + (c - '0');
-  }
-  if (bits > INT_MAX) return false;
-  line.algorithm = std::string(word.substr(0, dash));
-  line.bits = static_cast<int>(bits);
-  return true;
+std::optional<std::string> file_name(std::string_view name, bool escaped) {
+  if (escaped) return unescape_name(name);
+  if (name.find('\0') != std::string_view::npos) return std::nullopt;
+  return std::string(name);
 }
 
-std::string prefix(bool escaped) { return escaped ? "\\" : ""; }
+// A decimal bit count: digits only, no leading zero, no overflow.
+std::optional<uint64_t> parse_decimal(std::string_view digits) {
+  if (digits.empty() || digits[0] == '0' || digits.size() > 20) return std::nullopt;
+  uint64_t value = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const uint64_t d = static_cast<uint64_t>(c - '0');
+    if (value > (UINT64_MAX - d) / 10) return std::nullopt;
+    value = value * 10 + d;
+  }
+  return value;
+}
 
 }  // namespace
 
@@ -87,58 +89,112 @@ std::string escape_name(const std::string &name, bool &escaped) {
   return out;
 }
 
-std::string plain_line(const std::string &hex, const std::string &file) {
-  bool escaped;
-  const std::string name = escape_name(file, escaped);
-  return prefix(escaped) + hex + "  " + name + "\n";
+LineFrame line_frame(const std::string &file, const char *algorithm, uint64_t bits, bool zero) {
+  bool escaped = false;
+  const std::string name = zero ? file : escape_name(file, escaped);
+  const std::string mark = escaped ? "\\" : "";
+  const char end = zero ? '\0' : '\n';
+  if (algorithm == nullptr) return {mark, "  " + name + end};
+  return {mark + algorithm + "-" + std::to_string(bits) + " (" + name + ") = ", std::string(1, end)};
 }
 
-std::string tag_line(const std::string &algorithm, int bits, const std::string &hex,
-                     const std::string &file) {
-  bool escaped;
-  const std::string name = escape_name(file, escaped);
-  return prefix(escaped) + algorithm + "-" + std::to_string(bits) + " (" + name + ") = " + hex +
-         "\n";
+std::string digest_line(const std::string &hex, const std::string &file, const char *algorithm,
+                        uint64_t bits, bool zero) {
+  const LineFrame frame = line_frame(file, algorithm, bits, zero);
+  return frame.before + hex + frame.after;
 }
 
-std::optional<ChecksumLine> parse_line(std::string_view text) {
-  const bool escaped = !text.empty() && text[0] == '\\';
-  if (escaped) text.remove_prefix(1);
+std::string check_line_name(const std::string &file) {
+  if (file.find('\n') == std::string::npos) return file;
+  bool escaped;
+  return "\\" + escape_name(file, escaped);
+}
+
+bool LineParser::digest_fits(const Instance &instance, uint64_t tag_bits,
+                             size_t hex_digits) const {
+  if (hex_digits == 0 || hex_digits % 2 != 0) return false;
+  const uint64_t bits = 4 * static_cast<uint64_t>(hex_digits);
+  if (tag_bits != 0 && tag_bits != bits) return false;
+  if (rules_.bits != 0 && rules_.bits != bits) return false;
+  return !instance.fixed_output() || bits == 8 * static_cast<uint64_t>(instance.digest);
+}
+
+std::optional<ChecksumLine> LineParser::parse_tagged(const Instance &instance, uint64_t tag_bits,
+                                                     std::string_view rest, bool escaped) const {
+  // The name ends at the last ')', so that it may hold ") = " itself.
+  const size_t close = rest.rfind(')');
+  if (close == std::string_view::npos) return std::nullopt;
+  size_t i = close + 1;
+  while (i < rest.size() && blank(rest[i])) ++i;
+  if (i == rest.size() || rest[i] != '=') return std::nullopt;
+  ++i;
+  while (i < rest.size() && blank(rest[i])) ++i;
+  const std::string_view hex = rest.substr(i);
 
   ChecksumLine line;
-  std::string_view name, hex;
-  size_t hex_end = 0;
+  std::optional<std::string> name = file_name(rest.substr(0, close), escaped);
+  if (!name || !digest_fits(instance, tag_bits, hex.size()) || !from_hex(hex, line.digest)) {
+    return std::nullopt;
+  }
+  line.instance = &instance;
+  line.bits = 4 * static_cast<uint64_t>(hex.size());
+  line.file = std::move(*name);
+  return line;
+}
+
+std::optional<ChecksumLine> LineParser::parse(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && blank(text[i])) ++i;
+  const bool escaped = i < text.size() && text[i] == '\\';
+  if (escaped) ++i;
+
+  // Tagged: NAME[-BITS][ ](FILE) = HEX.
+  const Instance *const only[] = {rules_.instance};
+  const Instance *const *names = rules_.only_instance ? only : instance::all;
+  const size_t count = rules_.only_instance ? 1 : sizeof instance::all / sizeof instance::all[0];
+  for (size_t k = 0; k < count; ++k) {
+    const Instance *instance = names[k];
+    const std::string_view name(instance->name);
+    if (text.substr(i, name.size()) != name) continue;
+    size_t j = i + name.size();
+    uint64_t tag_bits = 0;
+    if (j < text.size() && text[j] == '-') {
+      size_t end = ++j;
+      while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+      const std::optional<uint64_t> bits = parse_decimal(text.substr(j, end - j));
+      if (!bits) return std::nullopt;
+      tag_bits = *bits;
+      j = end;
+    }
+    if (j < text.size() && text[j] == ' ') ++j;
+    if (j == text.size() || text[j] != '(') return std::nullopt;
+    return parse_tagged(*instance, tag_bits, text.substr(j + 1), escaped);
+  }
+
+  // Plain: HEX, a space or a tab, then either a mode mark (' ' or '*') and the name, or the name
+  // straight away (the single-space layout).
+  size_t hex_end = i;
   while (hex_end < text.size() && hex_value(text[hex_end]) >= 0) ++hex_end;
-  const std::string_view after_hex = text.substr(hex_end);
-  if (hex_end > 0 && after_hex.size() > 2 && (after_hex.substr(0, 2) == "  " ||
-                                              after_hex.substr(0, 2) == " *")) {
-    hex = text.substr(0, hex_end);
-    name = after_hex.substr(2);
-  } else {
-    // Tagged: the algorithm word ends at the first " (", the digest follows the last ") = ",
-    // so the file name may hold either sequence.
-    const size_t open = text.find(" (");
-    const size_t close = text.rfind(") = ");
-    if (open == std::string_view::npos || close == std::string_view::npos || close < open + 2) {
-      return std::nullopt;
-    }
-    const std::string_view word = text.substr(0, open);
-    if (word.find(' ') != std::string_view::npos || !split_algorithm(word, line)) {
-      return std::nullopt;
-    }
-    line.tagged = true;
-    name = text.substr(open + 2, close - open - 2);
-    hex = text.substr(close + 4);
-    if (name.empty()) return std::nullopt;
+  const std::string_view hex = text.substr(i, hex_end - i);
+  if (!digest_fits(*rules_.instance, 0, hex.size())) return std::nullopt;
+  if (hex_end + 1 >= text.size() || !blank(text[hex_end])) return std::nullopt;
+  size_t name_at = hex_end + 1;
+  const bool single_space =
+      text.size() - name_at == 1 || (text[name_at] != ' ' && text[name_at] != '*');
+  if (single_space) {
+    if (single_space_ == 0) return std::nullopt;
+    single_space_ = 1;
+  } else if (single_space_ != 1) {
+    single_space_ = 0;
+    ++name_at;
   }
-  if (hex.empty() || !from_hex(hex, line.digest)) return std::nullopt;
-  if (escaped) {
-    std::optional<std::string> unescaped = unescape_name(name);
-    if (!unescaped) return std::nullopt;
-    line.file = std::move(*unescaped);
-  } else {
-    line.file = std::string(name);
-  }
+
+  ChecksumLine line;
+  std::optional<std::string> name = file_name(text.substr(name_at), escaped);
+  if (!name || !from_hex(hex, line.digest)) return std::nullopt;
+  line.instance = rules_.instance;
+  line.bits = 4 * static_cast<uint64_t>(hex.size());
+  line.file = std::move(*name);
   return line;
 }
 

@@ -1,14 +1,21 @@
-// The lines the tool prints and verifies, in the two formats of the sha512sum family:
-//   plain  HEX  FILE            (" *FILE" is read as well: every input is hashed as bytes)
+// The lines the tool prints and verifies, in the two layouts of the sha512sum family:
+//   plain  HEX  FILE
 //   tag    NAME-BITS (FILE) = HEX
-// A file name holding a backslash, a newline or a carriage return is written with those
-// characters escaped (\\, \n, \r) and the whole line starts with a backslash.
+// A printed file name holding a backslash, a newline or a carriage return is written with those
+// characters escaped (\\, \n, \r) and the whole line starts with a backslash; with -z lines end
+// in a NUL instead of a newline and names are written as they are.
+// Reading follows sha512sum -c: leading blanks, one space or a tab between digest and name, a
+// '*' or ' ' mode mark, and the tag with or without a space before '('.
 #pragma once
+
+#include <stdint.h>
 
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "../common/instances.h"
 
 namespace crypthash::tool {
 
@@ -16,22 +23,55 @@ std::string to_hex(const unsigned char *bytes, size_t n);
 // Accepts lower and upper case; false for an odd length or a character that is not hex.
 bool from_hex(std::string_view hex, std::vector<unsigned char> &bytes);
 
-// The name as a line writes it; `escaped` tells whether the line needs the leading backslash.
+// The name as a printed line writes it; `escaped` tells whether the line needs the leading
+// backslash.
 std::string escape_name(const std::string &name, bool &escaped);
 
-std::string plain_line(const std::string &hex, const std::string &file);
-std::string tag_line(const std::string &algorithm, int bits, const std::string &hex,
-                     const std::string &file);
+// What a printed line holds before and after its hexadecimal digest. `algorithm` null: plain.
+struct LineFrame {
+  std::string before, after;
+};
+LineFrame line_frame(const std::string &file, const char *algorithm, uint64_t bits, bool zero);
+std::string digest_line(const std::string &hex, const std::string &file,
+                        const char *algorithm = nullptr, uint64_t bits = 0, bool zero = false);
+
+// The name at the start of a "FILE: OK" line: as it is, or escaped behind a backslash when it
+// holds a newline (as sha512sum -c writes it).
+std::string check_line_name(const std::string &file);
 
 struct ChecksumLine {
-  bool tagged = false;
-  std::string algorithm;  // tagged lines: the instance name as written
-  int bits = 0;           // tagged lines: the digest length in bits as written
+  const Instance *instance = nullptr;
+  uint64_t bits = 0;  // the digest length
   std::vector<unsigned char> digest;
   std::string file;
 };
 
-// The line without its newline; nullopt if it is in neither format.
-std::optional<ChecksumLine> parse_line(std::string_view line);
+// What a list is read with: plain lines are digests of `instance` (-a, or the default); a tagged
+// line names its own instance, which must be `instance` when `only_instance` (-a given).
+// `bits` (-l) nonzero: every digest must have that many bits.
+struct CheckRules {
+  const Instance *instance;
+  bool only_instance = false;
+  uint64_t bits = 0;
+};
+
+class LineParser {
+ public:
+  explicit LineParser(CheckRules rules) : rules_(rules) {}
+
+  // One line, without its terminator or a final carriage return; nullopt if it is improperly
+  // formatted (a file name holding a NUL is). One parser reads all lists of a run: a list whose
+  // first line uses one space between digest and name ("HEX NAME") reads the two-space layout
+  // with the mark as part of the name, and the other way round refuses single-space lines.
+  std::optional<ChecksumLine> parse(std::string_view line);
+
+ private:
+  bool digest_fits(const Instance &instance, uint64_t tag_bits, size_t hex_digits) const;
+  std::optional<ChecksumLine> parse_tagged(const Instance &instance, uint64_t tag_bits,
+                                           std::string_view rest, bool escaped) const;
+
+  CheckRules rules_;
+  int single_space_ = -1;  // -1 until a plain line decides; then 1 or 0
+};
 
 }  // namespace crypthash::tool

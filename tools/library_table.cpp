@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "../common/product_table.h"
+#include "executable_path.h"
 
 #ifndef CRYPTHASH_LIBDIR_FROM_BINDIR
 #error "CRYPTHASH_LIBDIR_FROM_BINDIR must give the installed library directory from the tool's"
@@ -103,19 +104,6 @@ Choice choose_library(const std::vector<LibraryInfo> &libraries, const Instance 
                  built + ")";
   return choice;
 }
-
-namespace {
-
-std::string executable_directory() {
-  char path[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return "";
-  std::string exe(path, static_cast<size_t>(n));
-  const size_t slash = exe.rfind('/');
-  return slash == std::string::npos ? "" : exe.substr(0, slash);
-}
-
-}  // namespace
 
 bool is_present(const std::string &directory, const LibraryInfo &library) {
   if (directory.empty()) return false;

@@ -2,11 +2,15 @@
 
 #include <string.h>
 
+#include <algorithm>
+#include <array>
 #include <map>
 #include <random>
+#include <utility>
 
 #include "../common/known_answers.h"
 #include "digest_lines.h"
+#include "libcrypthash.h"
 #include "loaded_library.h"
 
 namespace crypthash::tool {
@@ -110,9 +114,58 @@ void random_messages(const LibraryInfo &info, CryptHashFn hash, CryptHashFn ref,
   }
 }
 
+// libcrypthash in the shape of CryptHash, for the checks above: one call, or a hasher fed in
+// pieces whose sizes cycle through zero, one byte and every size around one and two blocks, and
+// (extendable output) squeezed in pieces of the same sizes.
+template <int I>
+int one_shot(int hashbitlen, const unsigned char *data, uint64_t databitlen, unsigned char *out) {
+  return crypthash_hash(static_cast<crypthash_instance>(I), data, databitlen, out,
+                        static_cast<uint64_t>(hashbitlen));
+}
+
+size_t piece(size_t turn, size_t rate) {
+  const size_t sizes[] = {0, 1, rate - 1, rate, rate + 1, 7, 2 * rate - 1, 2 * rate + 1, 3};
+  return sizes[turn % (sizeof sizes / sizeof sizes[0])];
+}
+
+template <int I>
+int streamed(int hashbitlen, const unsigned char *data, uint64_t databitlen, unsigned char *out) {
+  const auto instance = static_cast<crypthash_instance>(I);
+  const size_t rate = crypthash_block_size(instance);
+  crypthash_hasher h;
+  int rc = crypthash_init(&h, instance);
+  const size_t whole = static_cast<size_t>(databitlen / 8);
+  size_t at = 0;
+  for (size_t turn = databitlen % 7; rc == 0 && at < whole; ++turn) {
+    const size_t n = std::min(piece(turn, rate), whole - at);
+    rc = crypthash_update(&h, data + at, n);
+    at += n;
+  }
+  if (rc == 0 && databitlen % 8 != 0) rc = crypthash_update_bits(&h, data + at, databitlen % 8);
+  if (rc != 0) return rc;
+  const size_t digest = crypthash_digest_size(instance);
+  if (digest != 0) return crypthash_final(&h, out, digest);
+  const size_t bytes = (static_cast<size_t>(hashbitlen) + 7) / 8;
+  for (size_t done = 0, turn = 0; rc == 0 && done < bytes; ++turn) {
+    const size_t n = std::min(piece(turn, rate), bytes - done);
+    rc = crypthash_squeeze(&h, out + done, n);
+    done += n;
+  }
+  if (rc == 0 && hashbitlen % 8 != 0) out[bytes - 1] &= static_cast<unsigned char>(0xFF00 >> (hashbitlen % 8));
+  return rc;
+}
+
+template <int... I>
+constexpr std::array<std::pair<CryptHashFn, CryptHashFn>, sizeof...(I)> adapters(
+    std::integer_sequence<int, I...>) {
+  return {std::pair<CryptHashFn, CryptHashFn>{one_shot<I>, streamed<I>}...};
+}
+constexpr auto kAdapters = adapters(std::make_integer_sequence<int, CRYPTHASH_INSTANCE_COUNT>());
+
 }  // namespace
 
 SelftestCounts run_selftest(const std::vector<const LibraryInfo *> &libraries,
+                            const std::vector<std::string> &kernels,
                             const std::string &directory, std::optional<Level> highest,
                             const std::string &reason, FILE *out) {
   std::random_device entropy;
@@ -134,6 +187,45 @@ SelftestCounts run_selftest(const std::vector<const LibraryInfo *> &libraries,
   };
 
   SelftestCounts counts;
+  const std::string kernel_before = crypthash_kernel();
+  for (const std::string &kernel : kernels) {
+    fprintf(out, "%-22s ", ("kernel " + kernel).c_str());
+    if (crypthash_use_kernel(kernel.c_str()) != CRYPTHASH_OK) {
+      fprintf(out, "skipped: this processor or operating system cannot run it\n");
+      ++counts.skipped;
+      continue;
+    }
+    std::string failure;
+    int answers = 0;
+    for (const Instance *instance : instance::all) {
+      const LibraryInfo info{std::string("libcrypthash ") + kernel, instance, "kernel", Level::sse2};
+      const auto [whole, pieces] = kAdapters[crypthash_instance_by_name(instance->name)];
+      for (const auto &[hash, how] : {std::pair{whole, "one-shot"}, std::pair{pieces, "streamed"}}) {
+        std::string error;
+        answers += known_answers(info, hash, error);
+        if (error.empty()) {
+          if (CryptHashFn ref = reference_of(*instance, error)) {
+            random_messages(info, hash, ref, rng, error);
+          } else {
+            error = "no reference to compare with: " + error;
+          }
+        }
+        if (!error.empty() && failure.empty()) {
+          failure = std::string(instance->name) + " " + how + ": " + error;
+        }
+      }
+    }
+    if (failure.empty()) {
+      fprintf(out, "passed: %d known answers and %d random messages, one-shot and streamed\n",
+              answers, 2 * kRandomMessages * CRYPTHASH_INSTANCE_COUNT);
+      ++counts.passed;
+    } else {
+      fprintf(out, "failed: %s\n", failure.c_str());
+      ++counts.failed;
+    }
+  }
+  crypthash_use_kernel(kernel_before.c_str());
+
   for (const LibraryInfo *info : libraries) {
     std::string failure, passed;
     fprintf(out, "%-22s ", info->file_name().c_str());

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs the build tree into a temporary prefix, moves the installed tree elsewhere (it must
 # not depend on where it was installed), and checks the files and the tool there.
-# usage: install_test.sh BUILD_DIR WORK_DIR MOVED_PREFIX BINDIR LIBDIR INCLUDEDIR
+# usage: install_test.sh BUILD_DIR WORK_DIR MOVED_PREFIX BINDIR LIBDIR INCLUDEDIR MANDIR
 set -euo pipefail
-build=$1 work=$2 moved=$3 bindir=$4 libdir=$5 includedir=$6
+build=$1 work=$2 moved=$3 bindir=$4 libdir=$5 includedir=$6 mandir=$7
 
 rm -rf "$work"
 mkdir -p "$work"
@@ -11,7 +11,7 @@ cmake --install "$build" --prefix "$work/staging" >"$work/install.log"
 mv "$work/staging" "$moved"
 
 fail() { echo "install test: $*" >&2; exit 1; }
-for f in "$bindir/crypthash" "$includedir/crypthash.h" \
+for f in "$bindir/crypthash" "$mandir/man1/crypthash.1" "$includedir/crypthash.h" \
          "$includedir/libcrypthash.h" "$includedir/crypthash.hpp" \
          "$libdir/libcrypthash.so.0" "$libdir/libcrypthash.so" "$libdir/libcrypthash.a" \
          "$libdir/pkgconfig/crypthash.pc" \

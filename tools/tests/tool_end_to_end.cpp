@@ -2,12 +2,15 @@
 // installed one) runs on small files in a scratch directory, and its digests are compared with
 // those of the reference libraries called directly.
 #include <dlfcn.h>
+#include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -22,6 +25,7 @@
 #include "../../common/cpu_level.h"
 #include "../../common/instances.h"
 #include "../../common/product_table.h"
+#include "libcrypthash.h"
 
 #ifndef CRYPTHASH_LIBRARY_DIR
 #error "CRYPTHASH_LIBRARY_DIR must name the directory of the built libraries"
@@ -87,6 +91,23 @@ std::string reference_digest(const Instance &instance, const std::string &messag
   return hex(out);
 }
 
+bool write_all(int fd, const char *p, size_t n) {
+  while (n > 0) {
+    const ssize_t w = ::write(fd, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+  return true;
+}
+
+std::vector<std::string> kernels() {
+  std::vector<std::string> names;
+  for (const char *const *k = crypthash_kernels(); *k != nullptr; ++k) names.emplace_back(*k);
+  return names;
+}
+
 int default_bits(const Instance &instance) {
   return instance.fixed_output() ? 8 * instance.digest : 512;
 }
@@ -129,30 +150,54 @@ class Tool : public ::testing::Test {
   // (a file of the scratch directory when empty).
   Result run(const std::vector<std::string> &args, const std::string &input = "",
              const std::string &out_path = "") {
+    return run_program(tool_, args, input, out_path);
+  }
+
+  // Runs `program` (the tool, or sha512sum found in PATH) the same way, in the C locale and
+  // with `env` added to the environment.
+  Result run_program(const std::string &program, const std::vector<std::string> &args,
+                     const std::string &input = "", const std::string &out_path = "",
+                     const std::vector<std::string> &env = {}) {
     const std::string in = path(".stdin"), out = out_path.empty() ? path(".stdout") : out_path,
                       err = path(".stderr");
     std::ofstream(in, std::ios::binary) << input;
-    const pid_t pid = fork();
-    if (pid == 0) {
-      std::vector<char *> argv{const_cast<char *>(tool_.c_str())};
-      for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-      argv.push_back(nullptr);
-      const int fds[3] = {open(in.c_str(), O_RDONLY),
-                          open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
-                          open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)};
-      for (int i = 0; i < 3; ++i) dup2(fds[i], i);
-      if (chdir(dir_.c_str()) != 0) _exit(127);
-      execv(tool_.c_str(), argv.data());
-      _exit(127);
-    }
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
+    const int fds[3] = {open(in.c_str(), O_RDONLY | O_CLOEXEC),
+                        open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600),
+                        open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)};
+    const pid_t pid = start(program, args, fds, env);
+    for (int fd : fds) close(fd);
     Result r;
-    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    r.status = wait_for(pid);
     if (out_path.empty()) r.out = read(".stdout");
     r.err = read(".stderr");
     for (const char *f : {".stdin", ".stdout", ".stderr"}) fs::remove(path(f));
     return r;
+  }
+
+  // Starts `program` in the scratch directory with `fds` as its standard input, output and
+  // error, in the C locale and with `env` added to the environment.
+  pid_t start(const std::string &program, const std::vector<std::string> &args, const int fds[3],
+              const std::vector<std::string> &env = {}) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      std::vector<char *> argv{const_cast<char *>(program.c_str())};
+      for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+      argv.push_back(nullptr);
+      for (int i = 0; i < 3; ++i) dup2(fds[i], i);
+      if (chdir(dir_.c_str()) != 0) _exit(127);
+      setenv("LC_ALL", "C", 1);
+      for (const std::string &e : env) putenv(const_cast<char *>(e.c_str()));
+      execvp(program.c_str(), argv.data());
+      _exit(127);
+    }
+    return pid;
+  }
+
+  // The exit status, or -1 if the program did not exit normally.
+  static int wait_for(pid_t pid) {
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
   }
 
   std::set<std::string> entries() const {
@@ -171,11 +216,21 @@ std::string counter(size_t n) {
   return s;
 }
 
+// Every instance, every kernel, one job and several, and the one-shot reference library, on
+// inputs around the block edges, the largest input that joins a crypthash_hash_many batch and the
+// 64 KiB read size, a file long enough to be read ahead, and standard input.
 TEST_F(Tool, DigestsEqualTheLibraries) {
+  std::vector<std::vector<std::string>> ways = {{}, {"-j", "4"}, {"-i", "ref"}};
+  for (const std::string &k : kernels()) {
+    if (crypthash_kernel_supported(k.c_str())) ways.push_back({"--kernel", k, "-j", "3"});
+  }
   for (const Instance *instance : instance::all) {
-    const std::vector<std::pair<std::string, std::string>> files = {
+    std::vector<std::pair<std::string, std::string>> files = {
         {"empty", ""}, {"abc", "abc"}, {"one block", counter(instance->rate)},
         {"three blocks", counter(3 * instance->rate + 5)}};
+    for (size_t n : {16383, 16384, 16385, 65535, 65536, 65537, 200003, (3 << 20) + 17}) {
+      files.emplace_back(std::to_string(n) + " bytes", counter(n));
+    }
     std::vector<std::string> names;
     std::string plain, tagged;
     const int bits = default_bits(*instance);
@@ -186,18 +241,17 @@ TEST_F(Tool, DigestsEqualTheLibraries) {
       plain += digest + "  " + name + "\n";
       tagged += tag + " (" + name + ") = " + digest + "\n";
     }
-    const std::string from_stdin = reference_digest(*instance, "standard input", bits) + "  -\n";
+    const std::string from_stdin = reference_digest(*instance, counter(70000), bits) + "  -\n";
     std::vector<std::string> args = {"-a", instance->name};
     args.insert(args.end(), names.begin(), names.end());
     args.push_back("-");
 
-    for (const std::vector<std::string> &extra :
-         std::vector<std::vector<std::string>>{{}, {"-i", "ref"}, {"--max-level", "sse2"}}) {
+    for (const std::vector<std::string> &extra : ways) {
       std::vector<std::string> a = args;
       a.insert(a.end(), extra.begin(), extra.end());
-      const Result r = run(a, "standard input");
+      const Result r = run(a, counter(70000));
       EXPECT_EQ(r.status, 0) << instance->name << " " << r.err;
-      EXPECT_EQ(r.out, plain + from_stdin) << instance->name;
+      EXPECT_EQ(r.out, plain + from_stdin) << instance->name << " " << testing::PrintToString(extra);
       EXPECT_EQ(r.err, "");
     }
     args.insert(args.begin(), "--tag");
@@ -238,22 +292,36 @@ TEST_F(Tool, LengthOfExtendableOutput) {
   }
 }
 
+// Every refusal names the offending option or value in getopt's or sha512sum's words, prints
+// nothing on standard output and exits 1.
 TEST_F(Tool, RefusedCommandLines) {
   write("f", "x");
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{"-a", "xof128", "-l", "0", "f"}, "invalid length '0'"},
-      {{"-a", "xof128", "-l", "12", "f"}, "positive multiple of 8"},
+      {{"-a", "xof128", "-l", "12", "f"}, "invalid length '12': give a positive multiple of 8"},
       {{"-a", "xof128", "-l", "-8", "f"}, "invalid length"},
       {{"-a", "xof128", "-l", "8x", "f"}, "invalid length"},
-      {{"-a", "xof128", "-l", "2147483648", "f"}, "at most 2147483640"},
+      {{"-a", "xof128", "-l", "18446744073709551616", "f"}, "invalid length '18446744073709551616'"},
+      {{"-a", "xof128", "-i", "ref", "-l", "2147483648", "f"}, "with -i the length is at most 2147483640"},
       {{"-a", "sponge384", "-l", "512", "f"}, "sponge384 has a fixed 384-bit digest"},
       {{"-a", "sha256", "f"}, "unknown algorithm 'sha256'"},
       {{"-i", "turbo", "f"}, "unknown implementation 'turbo'"},
       {{"--max-level", "sse4", "f"}, "unknown processor level 'sse4'"},
-      {{"--frobnicate", "f"}, "unknown option '--frobnicate'"},
-      {{"f", "-a"}, "option '-a' needs an argument"},
-      {{"--tag", "-c", "f"}, "--tag applies to printing digests only"},
-      {{"--status", "f"}, "apply to --check only"},
+      {{"--max-level", "sse2", "f"}, "--max-level applies to -i, --list and --selftest"},
+      {{"--kernel", "turbo", "f"}, "--kernel turbo: no such kernel (choose from "},
+      {{"--kernel", "portable", "-i", "ref", "f"}, "-i and --kernel exclude each other"},
+      {{"-j", "0", "f"}, "invalid number of jobs '0'"},
+      {{"--raw", "f", "f"}, "--raw writes the digest of one FILE"},
+      {{"--frobnicate", "f"}, "unrecognized option '--frobnicate'"},
+      {{"--tag=yes", "f"}, "option '--tag' doesn't allow an argument"},
+      {{"--s", "f"}, "option '--s' is ambiguous; possibilities: '--selftest' '--status' '--strict'"},
+      {{"-dash", "f"}, "invalid option -- 'd'"},
+      {{"f", "-a"}, "option requires an argument -- 'a'"},
+      {{"f", "--algorithm"}, "option '--algorithm' requires an argument"},
+      {{"--tag", "-c", "f"}, "the --tag option is meaningless when verifying checksums"},
+      {{"-z", "-c", "f"}, "the --zero option is not supported when verifying checksums"},
+      {{"--status", "f"}, "the --status option is meaningful only when verifying checksums"},
+      {{"--ignore-missing", "f"}, "the --ignore-missing option is meaningful only when verifying"},
       {{"--list", "f"}, "--list takes no FILE"},
       {{"--selftest", "--list"}, "choose one of"},
   };
@@ -261,10 +329,13 @@ TEST_F(Tool, RefusedCommandLines) {
     const Result r = run(args);
     EXPECT_EQ(r.status, 1) << args[0];
     EXPECT_EQ(r.out, "") << args[0];
-    EXPECT_NE(r.err.find(message), std::string::npos) << "got: " << r.err;
+    EXPECT_EQ(r.err.rfind("crypthash: " + message, 0), 0u) << "got: " << r.err;
     EXPECT_NE(r.err.find("Try 'crypthash --help'"), std::string::npos) << r.err;
   }
   EXPECT_EQ(run({"-a", "fsponge1024", "-l", "1024", "f"}).status, 0) << "its own length is fine";
+  const Result r = run_program(tool_, {"f"}, "", "", {"CRYPTHASH_KERNEL=turbo"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.rfind("crypthash: CRYPTHASH_KERNEL=turbo: no such kernel", 0), 0u) << r.err;
 }
 
 TEST_F(Tool, UnreadableInputsAreReportedAndTheRestHashed) {
@@ -283,7 +354,7 @@ TEST_F(Tool, UnreadableInputsAreReportedAndTheRestHashed) {
   const auto &d = instance::fsponge768;
   EXPECT_EQ(r.out, reference_digest(d, "1", 768) + "  first\n" +
                        reference_digest(d, "2", 768) + "  last\n");
-  EXPECT_NE(r.err.find("crypthash: a directory: Is a directory\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("crypthash: 'a directory': Is a directory\n"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("crypthash: missing: No such file or directory\n"), std::string::npos);
   if (can_deny) {
     EXPECT_NE(r.err.find("crypthash: locked: Permission denied\n"), std::string::npos);
@@ -323,7 +394,7 @@ TEST_F(Check, PassesOnItsOwnOutput) {
   write("plain.sums", plain_);
   write("tagged.sums", tagged_);
   const std::string ok =
-      "plain: OK\nwith space: OK\n\\back\\\\slash: OK\n\\new\\nline: OK\n-dash: OK\n";
+      "plain: OK\nwith space: OK\nback\\slash: OK\n\\new\\nline: OK\n-dash: OK\n";
   const std::set<std::string> before = entries();
 
   Result r = run({"-a", "fsponge1024", "-c", "plain.sums"});
@@ -342,53 +413,183 @@ TEST_F(Check, PassesOnItsOwnOutput) {
   EXPECT_EQ(entries(), before) << "the tool wrote a file";
 }
 
-TEST_F(Check, FailsOnEveryKindOfBadLine) {
-  write("changed", "before");
-  const std::string changed = run({"-a", "fsponge1024", "changed"}).out;
-  write("changed", "after");
+// Lines that only this tool can get wrong: a digest of another length than the instance's or -l
+// asks for, a tag naming another instance than -a. They are improperly formatted lines as
+// sha512sum counts them (the sha512sum table below covers the rest).
+TEST_F(Check, LinesOfAnotherInstanceOrLength) {
   const std::string good = reference_digest(instance::fsponge1024, "content of plain", 1024);
+  const std::vector<std::pair<const char *, std::string>> cases = {
+      {"short digest", good.substr(2) + "  plain\n"},
+      {"another instance than -a", "xof128-8 (plain) = 00\n"},
+      {"tag length and digest disagree", "fsponge1024-16 (plain) = 00\n"},
+      {"tag length not the instance's", "fsponge1024-16 (plain) = 0000\n"},
+  };
+  for (const auto &[what, line] : cases) {
+    write("sums", plain_ + line);
+    Result r = run({"-a", "fsponge1024", "-c", "sums"});
+    EXPECT_EQ(r.status, 0) << what << ": " << r.err;
+    EXPECT_NE(r.out.find("plain: OK\n"), std::string::npos) << what << ": the good lines pass";
+    EXPECT_EQ(r.err, "crypthash: WARNING: 1 line is improperly formatted\n") << what;
+    r = run({"-a", "fsponge1024", "-c", "--warn", "--strict", "sums"});
+    EXPECT_EQ(r.status, 1) << what;
+    EXPECT_EQ(r.err, "crypthash: sums: 6: improperly formatted fsponge1024 checksum line\n"
+                     "crypthash: WARNING: 1 line is improperly formatted\n") << what;
+  }
+  write("sums", "xof128-24 (plain) = 000000\n");
+  const Result r = run({"-a", "xof128", "-l", "16", "-c", "sums"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "crypthash: sums: no properly formatted checksum lines found\n") << "-l 16";
+}
+
+// The same lists through sha512sum (with real SHA-512 digests) and through this tool (with its
+// own): sha512sum defines what is printed on each stream and the exit status. In a list,
+// {a} stands for the digest of file a, {A} for it in capitals, {b} {s} {n} {q} for the files
+// "b", "with space", "new\nline" and "back\slash", and {T} for the tag (SHA512 or fsponge768).
+TEST_F(Tool, CheckBehavesAsSha512sum) {
+  const std::map<char, std::string> files = {
+      {'a', "a"}, {'b', "b"}, {'s', "with space"}, {'n', "new\nline"}, {'q', "back\\slash"}};
+  for (const auto &[key, name] : files) write(name, std::string("content of ") + key);
+  fs::create_directory(path("dir"));
+  struct Side {
+    std::string program;
+    std::vector<std::string> options;
+    std::string tag;
+    std::map<char, std::string> digests;
+  };
+  Side sides[2] = {{"sha512sum", {}, "SHA512", {}}, {tool_, {"-a", "fsponge768"}, "fsponge768", {}}};
+  for (Side &side : sides) {
+    for (const auto &[key, name] : files) {
+      std::vector<std::string> args = side.options;
+      args.push_back(name);
+      const std::string line = run_program(side.program, args).out;
+      const size_t at = line[0] == '\\' ? 1 : 0;
+      side.digests[key] = line.substr(at, line.find(' ') - at);
+      ASSERT_FALSE(side.digests[key].empty()) << side.program << " " << name;
+    }
+  }
+  const auto fill = [](const std::string &list, const Side &side) {
+    std::string out;
+    for (size_t i = 0; i < list.size(); ++i) {
+      if (list[i] == '{' && i + 2 < list.size() && list[i + 2] == '}') {
+        const char key = list[i + 1];
+        if (key == 'T') {
+          out += side.tag;
+        } else if (key == 'A') {
+          std::string upper = side.digests.at('a');
+          for (char &c : upper) c = static_cast<char>(toupper(c));
+          out += upper;
+        } else {
+          out += side.digests.at(key);
+        }
+        i += 2;
+      } else {
+        out += list[i];
+      }
+    }
+    return out;
+  };
+
+  using namespace std::string_literals;
   struct Case {
     const char *what;
-    std::string line;  // appended to the good lines
-    std::string out;   // the failure's line on standard output
-    std::string err;   // expected in standard error
+    std::string list;
+    std::vector<std::string> options = {};
+    bool on_stdin = false;        // the list is standard input, not the file "sums"
+    std::vector<std::string> more_lists = {};
   };
-  const std::vector<Case> cases = {
-      {"changed file", changed, "changed: FAILED\n", "WARNING: 1 computed checksum did NOT match"},
-      {"missing file", good + "  gone\n", "gone: FAILED open or read\n",
-       "crypthash: gone: No such file or directory"},
-      {"malformed line", "this is no digest line\n", "", "sums: 6: improperly formatted line"},
-      {"short digest", good.substr(2) + "  plain\n", "", "not a fsponge1024 digest"},
-      {"unknown algorithm", "sha1-160 (plain) = 00\n", "", "unknown algorithm 'sha1'"},
-      {"another instance than -a", "xof128-8 (plain) = 00\n", "",
-       "the line names xof128, not fsponge1024"},
-      {"tag length and digest disagree", "fsponge1024-16 (plain) = 00\n", "",
-       "the digest is not 16 bits long"},
-  };
-  const auto with = [](const char *option) {
-    std::vector<std::string> args = {"-a", "fsponge1024", "-c", "sums"};
-    if (option != nullptr) args.insert(args.begin(), option);
-    return args;
+  const Case cases[] = {
+      {"two spaces", "{a}  a\n"},
+      {"binary mark", "{a} *a\n"},
+      {"one space", "{a} a\n"},
+      {"a tab", "{a}\ta\n"},
+      {"a tab and a mark", "{a}\t a\n"},
+      {"leading blanks", " \t{a}  a\n"},
+      {"CRLF", "{a}  a\r\n{b}  b\r\n"},
+      {"blank and comment lines", "\n# comment\n{a}  a\n\r\n#\n"},
+      {"a line of one space", " \n{a}  a\n"},
+      {"no final newline", "{a}  a"},
+      {"capital hex", "{A}  a\n"},
+      {"tagged", "{T} (a) = {a}\n"},
+      {"tagged, no spaces", "{T}(a)={a}\n"},
+      {"tagged, blanks around", "  {T} (a)\t=  {a}\n"},
+      {"tagged, two spaces before (", "{T}  (a) = {a}\n"},
+      {"tagged, trailing blank", "{T} (a) = {a} \n"},
+      {"tagged, parenthesis in the name", "{T} (a) = x) = {a}\n"},
+      {"tagged, empty name", "{T} () = {a}\n"},
+      {"tagged, escaped", "\\{T} (new\\nline) = {n}\n"},
+      {"name with a space", "{s}  with space\n"},
+      {"escaped newline", "\\{n}  new\\nline\n"},
+      {"backslash as it is", "{q}  back\\slash\n"},
+      {"backslash escaped", "\\{q}  back\\\\slash\n"},
+      {"bad escape", "\\{a}  a\\q\n"},
+      {"escape at the end", "\\{a}  a\\\n"},
+      {"escaped, missing", "\\{n}  new\\nline2\n"},
+      {"carriage return in the name", "{a}  a\rb\n"},
+      {"one space, then two", "{a} a\n{b}  b\n"},
+      {"two spaces, then one", "{b}  b\n{a} a\n"},
+      {"mismatch", "{a}  b\n"},
+      {"missing file", "{a}  gone\n"},
+      {"missing file with a space", "{a}  it's gone\n"},
+      {"a directory", "{a}  dir\n"},
+      {"short digest", "{b}0  b\n"},
+      {"only malformed lines", "junk\n"},
+      {"malformed and good", "junk\n{a}  a\n"},
+      {"--warn", "junk\n{a}  a\n\n# c\n{T} (a) = 00\n", {"--warn"}},
+      {"--strict", "junk\n{a}  a\n", {"--strict"}},
+      {"--strict, all good", "{a}  a\n", {"--strict"}},
+      {"--quiet", "{a}  a\n{a}  b\n{a}  gone\n", {"--quiet"}},
+      {"--status", "{a}  a\n{a}  gone\njunk\n{a}  b\n", {"--status"}},
+      {"--status, all good", "{a}  a\n", {"--status"}},
+      {"--status then --warn", "{a}  a\njunk\n", {"--status", "--warn"}},
+      {"--warn then --status", "{a}  a\njunk\n", {"--warn", "--status"}},
+      {"--quiet then --warn", "{a}  b\njunk\n", {"--quiet", "-w"}},
+      {"--ignore-missing", "{a}  gone\n{a}  a\n", {"--ignore-missing"}},
+      {"--ignore-missing, nothing verified", "{a}  gone\n", {"--ignore-missing"}},
+      {"--ignore-missing and a mismatch", "{a}  gone\n{a}  b\n", {"--ignore-missing"}},
+      {"--ignore-missing and a directory", "{a}  dir\n", {"--ignore-missing"}},
+      {"list on standard input", "{a}  a\n", {}, true},
+      {"'-' in a list on standard input", "{a}  -\n", {}, true},
+      {"two lists, one missing", "{a}  a\n", {}, false, {"nosuch"}},
+      {"two lists, one empty", "{a}  a\n", {}, false, {"dir"}},
   };
   for (const Case &c : cases) {
-    write("sums", plain_ + c.line);
-    const Result r = run(with(nullptr));
-    EXPECT_EQ(r.status, 1) << c.what;
-    EXPECT_NE(r.out.find("plain: OK\n"), std::string::npos) << c.what << ": the good lines pass";
-    EXPECT_NE(r.out.find(c.out), std::string::npos) << c.what << ": " << r.out;
-    EXPECT_NE(r.err.find(c.err), std::string::npos) << c.what << ": " << r.err;
-
-    const Result quiet = run(with("--quiet"));
-    EXPECT_EQ(quiet.status, 1) << c.what;
-    EXPECT_EQ(quiet.out, c.out) << c.what << ": --quiet prints only the failures";
-    const Result status = run(with("--status"));
-    EXPECT_EQ(status.status, 1) << c.what;
-    EXPECT_EQ(status.out, "") << c.what;
+    Result got[2];
+    for (int i = 0; i < 2; ++i) {
+      std::vector<std::string> args = sides[i].options;
+      args.push_back("-c");
+      args.insert(args.end(), c.options.begin(), c.options.end());
+      if (!c.on_stdin) {
+        write("sums", fill(c.list, sides[i]));
+        args.push_back("sums");
+      }
+      args.insert(args.end(), c.more_lists.begin(), c.more_lists.end());
+      got[i] = run_program(sides[i].program, args, c.on_stdin ? fill(c.list, sides[i]) : "");
+    }
+    std::string want_err = got[0].err;
+    for (const auto &[from, to] : {std::pair<std::string, std::string>{"sha512sum: ", "crypthash: "},
+                                   {"SHA512 checksum", "fsponge768 checksum"}}) {
+      for (size_t at; (at = want_err.find(from)) != std::string::npos;) {
+        want_err.replace(at, from.size(), to);
+      }
+    }
+    EXPECT_EQ(got[1].out, got[0].out) << c.what;
+    EXPECT_EQ(got[1].err, want_err) << c.what;
+    EXPECT_EQ(got[1].status, got[0].status) << c.what;
   }
-  write("sums", "nothing here\n");
-  const Result r = run({"-c", "sums"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("sums: no properly formatted checksum lines found"), std::string::npos);
+}
+
+// Where this tool refuses what sha512sum takes: a name holding a NUL (sha512sum checks the
+// name cut at the NUL, which is another file).
+TEST_F(Tool, CheckRefusesANameHoldingANul) {
+  write("a", "a");
+  const std::string digest = run({"a"}).out.substr(0, 192);
+  using namespace std::string_literals;
+  write("sums", digest + "  a\0x\n"s + digest + "  a\n");
+  const Result r = run({"-c", "--warn", "sums"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "a: OK\n");
+  EXPECT_EQ(r.err, "crypthash: sums: 1: improperly formatted fsponge768 checksum line\n"
+                   "crypthash: WARNING: 1 line is improperly formatted\n");
 }
 
 // The help names this build's instances, forms (in the order of the default choice) and
@@ -408,15 +609,15 @@ TEST_F(Tool, HelpNamesTheInstancesFormsAndLevelsOfTheBuild) {
   };
   std::vector<std::string> instances, extendable, levels;
   for (const Instance *instance : instance::all) {
-    instances.push_back(instance->name + std::string(instance == &instance::fsponge768 ? " (default)" : ""));
+    instances.push_back(instance->name);
     if (!instance->fixed_output()) extendable.push_back(instance->name);
   }
   for (cpu::Level level : cpu::kLevels) levels.push_back(cpu::level_name(level));
   for (const std::string &want :
-       {"--algorithm NAME " + prose(instances, "or"),
-        "use the FORM library of the instance: " + prose(forms(), "or") + " (default:",
-        "digest length of " + prose(extendable, "and") + ":",
-        "use no library built above LEVEL (" + prose(levels, ",") + ")"}) {
+       {"--algorithm NAME the instance: " + prose(instances, "or"),
+        "with the whole message in memory: " + prose(forms(), "or") + " (for comparisons",
+        "output length of " + prose(extendable, "and") + ":",
+        "above LEVEL (" + prose(levels, "or") + ")"}) {
     EXPECT_NE(help.find(want), std::string::npos) << "no \"" << want << "\" in\n" << r.out;
   }
 }
@@ -475,24 +676,292 @@ TEST_F(Tool, ListNamesEveryLibrary) {
 }
 
 TEST_F(Tool, SelftestPasses) {
-  const size_t libraries = built().size();
-  for (const std::vector<std::string> &args :
-       std::vector<std::vector<std::string>>{{"--selftest"}, {"--selftest", "--max-level", "sse2"}}) {
+  const std::vector<std::vector<std::string>> runs = {
+      {"--selftest"}, {"--selftest", "--max-level", "sse2"}, {"--selftest", "--kernel", "portable"}};
+  for (const std::vector<std::string> &args : runs) {
     const Result r = run(args);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     std::smatch m;
     ASSERT_TRUE(std::regex_search(r.out, m, std::regex("\nselftest: (\\d+) passed, 0 failed, (\\d+) skipped\n$")))
         << r.out;
-    EXPECT_EQ(std::stoul(m[1]) + std::stoul(m[2]), libraries);
+    const std::string option = args.size() > 1 ? args[1] : "";
+    const std::vector<std::string> tested = option == "--kernel" ? std::vector<std::string>{"portable"} : kernels();
+    EXPECT_EQ(std::stoul(m[1]) + std::stoul(m[2]), built().size() + tested.size());
+    const auto outcome = [&](const std::string &line) {
+      const size_t at = r.out.find("\n" + line + " ");
+      return at == std::string::npos ? std::string("absent")
+                                     : r.out.substr(r.out.find_first_not_of(' ', at + line.size() + 1), 6);
+    };
+    for (const std::string &k : tested) {
+      EXPECT_EQ(outcome("kernel " + k), crypthash_kernel_supported(k.c_str()) ? "passed" : "skippe")
+          << r.out;
+    }
     for (const Built &b : built()) {
-      const bool runs = args.size() == 1 ? cpu_runs(b.level) : std::string(b.level) == "sse2";
-      const std::string line = "lib" + std::string(b.name) + ".so";
-      const size_t at = r.out.find(line);
-      ASSERT_NE(at, std::string::npos) << line;
-      EXPECT_EQ(r.out.compare(r.out.find_first_not_of(' ', at + line.size()), 6,
-                              runs ? "passed" : "skippe"), 0) << r.out;
+      const bool runs_here = option != "--max-level" ? cpu_runs(b.level) : std::string(b.level) == "sse2";
+      EXPECT_EQ(outcome("lib" + std::string(b.name) + ".so"), runs_here ? "passed" : "skippe") << r.out;
     }
   }
+}
+
+// The offset that process `pid` has reached in its open descriptor of `file`, or -1.
+long long read_offset(pid_t pid, const std::string &file) {
+  const std::string proc = "/proc/" + std::to_string(pid);
+  std::error_code ec;
+  for (const auto &fd : fs::directory_iterator(proc + "/fd", ec)) {
+    if (fs::read_symlink(fd.path(), ec) != file) continue;
+    std::ifstream info(proc + "/fdinfo/" + fd.path().filename().string());
+    std::string key;
+    long long pos;
+    if (info >> key >> pos && key == "pos:") return pos;
+  }
+  return -1;
+}
+
+// A digest line for a message of `bytes` zero bytes, from libcrypthash streamed in this process.
+std::string zeros_line(uint64_t bytes, const std::string &name) {
+  crypthash_hasher h;
+  crypthash_init(&h, CRYPTHASH_FSPONGE768);
+  const std::vector<unsigned char> zeros(1 << 20);
+  for (uint64_t left = bytes; left > 0;) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(left, zeros.size()));
+    crypthash_update(&h, zeros.data(), n);
+    left -= n;
+  }
+  Bytes digest(96);
+  crypthash_final(&h, digest.data(), digest.size());
+  return hex(digest) + "  " + name + "\n";
+}
+
+// A file that shrinks while it is hashed is hashed as read up to its new end (or up to where
+// reading had got, when it shrinks below that), as sha512sum does, and the run goes on. The tool
+// is stopped while the file is cut, so the offset it had reached is known exactly.
+TEST_F(Tool, FileTruncatedWhileHashed) {
+  const uint64_t size = 1ull << 30;
+  for (bool below_the_offset : {false, true}) {
+    const std::string big = path("big");
+    write("big", "");
+    ASSERT_EQ(::truncate(big.c_str(), static_cast<off_t>(size)), 0);
+    write("after", "after");
+    const int fds[3] = {open("/dev/null", O_RDONLY | O_CLOEXEC),
+                        open(path(".stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600),
+                        open(path(".stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)};
+    const pid_t pid = start(tool_, {"big", "after"}, fds);
+    for (int fd : fds) close(fd);
+    long long offset = -1;
+    for (int i = 0; i < 200000 && offset <= 0; ++i) {
+      offset = read_offset(pid, big);
+      if (offset <= 0) usleep(50);
+    }
+    ASSERT_EQ(kill(pid, SIGSTOP), 0);
+    int wstatus = 0;
+    ASSERT_EQ(waitpid(pid, &wstatus, WUNTRACED), pid);
+    ASSERT_TRUE(WIFSTOPPED(wstatus)) << "the tool ended before it could be stopped";
+    offset = read_offset(pid, big);
+    ASSERT_GT(offset, 0);
+    ASSERT_LT(static_cast<uint64_t>(offset), size - (8 << 20)) << "the tool read the file too fast";
+    const uint64_t cut = below_the_offset ? static_cast<uint64_t>(offset) / 2
+                                          : static_cast<uint64_t>(offset) + 1234567;
+    ASSERT_EQ(::truncate(big.c_str(), static_cast<off_t>(cut)), 0);
+    ASSERT_EQ(kill(pid, SIGCONT), 0);
+    EXPECT_EQ(wait_for(pid), 0);
+    EXPECT_EQ(read(".stderr"), "");
+    const uint64_t hashed = below_the_offset ? static_cast<uint64_t>(offset) : cut;
+    EXPECT_EQ(read(".stdout"), zeros_line(hashed, "big") +
+                                   reference_digest(instance::fsponge768, "after", 768) + "  after\n")
+        << (below_the_offset ? "cut below" : "cut above") << " the offset " << offset;
+  }
+}
+
+// Peak resident memory of the tool over a 1 GiB pipe, read from /proc while it still runs.
+TEST_F(Tool, PipeOf1GiBInConstantMemory) {
+  signal(SIGPIPE, SIG_IGN);
+  int in[2];
+  ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+  const int fds[3] = {in[0],
+                      open(path(".stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600),
+                      open(path(".stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)};
+  const pid_t pid = start(tool_, {"-a", "sponge384"}, fds);
+  for (int fd : fds) close(fd);
+  crypthash_hasher h;
+  crypthash_init(&h, CRYPTHASH_SPONGE384);
+  const std::string block = counter((1 << 20) + 13);
+  uint64_t left = 1ull << 30;
+  while (left > 0) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(left, block.size()));
+    ASSERT_EQ(write_all(in[1], block.data(), n), true) << "the tool stopped reading";
+    crypthash_update(&h, block.data(), n);
+    left -= n;
+  }
+  long peak_kb = -1;
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) peak_kb = std::stol(line.substr(6));
+  }
+  close(in[1]);
+  EXPECT_EQ(wait_for(pid), 0);
+  Bytes digest(48);
+  crypthash_final(&h, digest.data(), digest.size());
+  EXPECT_EQ(read(".stdout"), hex(digest) + "  -\n");
+  EXPECT_EQ(read(".stderr"), "");
+  ASSERT_GT(peak_kb, 0) << "no VmHWM in /proc/" << pid << "/status";
+  EXPECT_LT(peak_kb, 64 * 1000) << "peak resident memory in kB";
+}
+
+// -j N hashes several files at once and keeps their lines, and the errors, in the order given;
+// so does --check; standard input named twice is read by the first.
+TEST_F(Tool, JobsKeepTheOrderOfTheFiles) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 48; ++i) {
+    const std::string name = "f" + std::to_string(i);
+    names.push_back(name);
+    if (i % 7 == 3) continue;  // missing
+    write(name, counter(i % 5 == 0 ? (1 << 20) + 977 * i : 331 * i));
+  }
+  fs::create_directory(path("f24"));
+  std::vector<std::string> args = {"-a", "sponge512"};
+  args.insert(args.end(), names.begin(), names.end());
+  const Result one = run(args);
+  EXPECT_EQ(one.status, 1);
+  for (const char *jobs : {"2", "8", "16"}) {
+    std::vector<std::string> a = {"-j", jobs};
+    a.insert(a.end(), args.begin(), args.end());
+    const Result r = run(a);
+    EXPECT_EQ(r.out, one.out) << jobs << " jobs";
+    EXPECT_EQ(r.err, one.err) << jobs << " jobs";
+    EXPECT_EQ(r.status, 1);
+  }
+  size_t at = 0;
+  for (const std::string &name : names) {
+    const size_t line = one.out.find("  " + name + "\n", at);
+    if (line != std::string::npos) at = line;
+  }
+  EXPECT_EQ(at, one.out.rfind("  f47\n")) << "lines in the order of the files";
+
+  write("sums", one.out + "junk\n" + one.out);
+  const Result check_one = run({"-a", "sponge512", "-c", "--warn", "sums"});
+  const Result check_many = run({"-a", "sponge512", "-j", "8", "-c", "--warn", "sums"});
+  EXPECT_EQ(check_many.out, check_one.out);
+  EXPECT_EQ(check_many.err, check_one.err);
+  EXPECT_EQ(check_many.status, 0);
+
+  const Result twice = run({"-j", "4", "-", "f1", "-"}, "standard input");
+  EXPECT_EQ(twice.out, reference_digest(instance::fsponge768, "standard input", 768) + "  -\n" +
+                           reference_digest(instance::fsponge768, counter(331), 768) + "  f1\n" +
+                           reference_digest(instance::fsponge768, "", 768) + "  -\n");
+}
+
+// --raw writes the digest bytes; an extendable output longer than the tool holds is squeezed as
+// it is written, also beyond 2^31 bits.
+TEST_F(Tool, RawAndStreamedLongOutput) {
+  const std::string message = counter(1000);
+  write("m", message);
+  const Result raw = run({"--raw", "m"});
+  EXPECT_EQ(raw.status, 0);
+  EXPECT_EQ(hex(Bytes(raw.out.begin(), raw.out.end())),
+            reference_digest(instance::fsponge768, message, 768));
+
+  Bytes want(1 << 17);
+  ASSERT_EQ(crypthash_hash(CRYPTHASH_XOF160, message.data(), 8 * message.size(), want.data(),
+                           8 * want.size()), 0);
+  EXPECT_EQ(run({"-a", "xof160", "-l", std::to_string(8 * want.size()), "m"}).out, hex(want) + "  m\n");
+
+  signal(SIGPIPE, SIG_IGN);
+  int out[2];
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+  const uint64_t bits = (1ull << 31) + 8;
+  const int fds[3] = {open("/dev/null", O_RDONLY | O_CLOEXEC), out[1],
+                      open(path(".stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)};
+  const pid_t pid = start(tool_, {"-a", "xof128", "-l", std::to_string(bits), "--raw", "m"}, fds);
+  for (int fd : fds) close(fd);
+  crypthash_hasher h;
+  crypthash_init(&h, CRYPTHASH_XOF128);
+  crypthash_update(&h, message.data(), message.size());
+  std::vector<unsigned char> got(1 << 16), expected(1 << 16);
+  uint64_t total = 0;
+  bool same = true;
+  for (ssize_t n; (n = ::read(out[0], got.data(), got.size())) > 0; total += static_cast<uint64_t>(n)) {
+    crypthash_squeeze(&h, expected.data(), static_cast<size_t>(n));
+    same = same && std::equal(got.begin(), got.begin() + n, expected.begin());
+  }
+  close(out[0]);
+  EXPECT_EQ(wait_for(pid), 0);
+  EXPECT_EQ(total, bits / 8);
+  EXPECT_TRUE(same) << "the streamed output differs from libcrypthash's";
+  EXPECT_EQ(read(".stderr"), "");
+}
+
+// The man page is what the generator makes of this very program's --help, and groff reads it
+// without a warning and shows every option.
+TEST_F(Tool, ManPageIsTheHelp) {
+  const std::string page_path =
+      (fs::path(tool_).parent_path() / CRYPTHASH_MANPAGE_FROM_BINDIR).lexically_normal().string();
+  const char *page = page_path.c_str();
+  const char *generator = CRYPTHASH_MANPAGE_GENERATOR;
+  const std::string help = run({"--help"}).out;
+  std::string version = run({"--version"}).out;
+  version.pop_back();
+  std::ifstream in(page, std::ios::binary);
+  ASSERT_TRUE(in.good()) << page;
+  std::ostringstream installed;
+  installed << in.rdbuf();
+  EXPECT_EQ(run_program(generator, {version}, help).out, installed.str());
+
+  if (access("/usr/bin/groff", X_OK) != 0) GTEST_SKIP() << "groff is not installed";
+  const Result check = run_program("groff", {"-man", "-ww", "-z", page});
+  EXPECT_EQ(check.status, 0);
+  EXPECT_EQ(check.err, "") << "groff warnings";
+  const std::string text =
+      run_program("groff", {"-man", "-Tascii", "-P-c", "-P-b", "-P-u", "-rLL=200n", page}).out;
+  const std::regex option("\n +(-[a-z], )?(--[a-z-]+)");
+  int options = 0;
+  for (auto it = std::sregex_iterator(help.begin(), help.end(), option); it != std::sregex_iterator(); ++it, ++options) {
+    EXPECT_NE(text.find((*it)[2].str()), std::string::npos) << (*it)[2] << " missing from the man page";
+  }
+  EXPECT_GT(options, 15);
+}
+
+// -i needs the whole message in memory; one that does not fit (here under a 200 MB address-space
+// limit) is reported as such, and the run goes on.
+TEST_F(Tool, OneShotFormReportsAMessageThatDoesNotFit) {
+#ifdef CRYPTHASH_SANITIZED
+  GTEST_SKIP() << "the sanitizer runtimes need more address space than the limit leaves";
+#endif
+  write("big", "");
+  ASSERT_EQ(::truncate(path("big").c_str(), 1 << 30), 0);
+  write("after", "after");
+  const Result r = run_program("sh", {"-c", "ulimit -v 200000 && exec \"$0\" \"$@\"", tool_,
+                                      "-a", "sponge384", "-i", "ref", "big", "after"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, reference_digest(instance::sponge384, "after", 384) + "  after\n");
+  EXPECT_EQ(r.err, "crypthash: big: does not fit in memory (0 bytes read); -i hashes a whole "
+                   "message in one call\n");
+}
+
+// Without /proc (a tmpfs over it in a private mount namespace) the tool still finds the
+// libraries of its tree.
+TEST_F(Tool, FindsItsLibrariesWithoutProc) {
+#ifdef CRYPTHASH_SANITIZED
+  GTEST_SKIP() << "the sanitizer runtimes read /proc themselves";
+#endif
+  const std::string hide = "mount -t tmpfs none /proc && [ ! -e /proc/self ] && exec \"$0\" \"$@\"";
+  std::vector<std::string> prefix;
+  for (const std::vector<std::string> &p : {std::vector<std::string>{"--mount"},
+                                            std::vector<std::string>{"--user", "--map-root-user", "--mount"}}) {
+    std::vector<std::string> args = p;
+    args.insert(args.end(), {"--propagation", "private", "sh", "-c", hide, "true"});
+    if (run_program("unshare", args).status == 0) {
+      prefix = args;
+      prefix.pop_back();
+      break;
+    }
+  }
+  if (prefix.empty()) GTEST_SKIP() << "cannot unshare a mount namespace here";
+  write("abc", "abc");
+  std::vector<std::string> args = prefix;
+  args.insert(args.end(), {tool_, "-a", "sponge384", "-i", "ref", "abc"});
+  const Result r = run_program("unshare", args);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, reference_digest(instance::sponge384, "abc", 384) + "  abc\n") << r.err;
 }
 
 }  // namespace

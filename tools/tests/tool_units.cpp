@@ -1,10 +1,21 @@
 // The tool's decisions that no machine shows on its own: the processor level from CPUID and
-// XCR0 words, the choice of library, and the digest-line formats.
+// XCR0 words, the choice of library, the digest-line formats, the quoting of names in messages,
+// the order of results from several jobs, and finding the program without /proc.
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "../../common/cpu_level.h"
 #include "../digest_lines.h"
+#include "../executable_path.h"
+#include "../input.h"
 #include "../library_table.h"
+#include "../ordered_jobs.h"
+#include "../quoting.h"
 
 namespace crypthash::tool {
 namespace {
@@ -122,69 +133,252 @@ TEST(ChooseLibrary, FastestRunnablePresentOrAClearError) {
   }
 }
 
-TEST(DigestLines, ParseBothFormats) {
+// Lines as sha512sum -c reads them, for a 2-byte digest: a fixed-output stand-in keeps the table
+// readable. Each case runs on a fresh parser unless it says which earlier layout it follows.
+TEST(DigestLines, ParseLikeSha512sum) {
+  static constexpr Instance two_bytes{"fsponge768", Mode::plain, 152, 2, 24};
   struct Case {
-    const char *line;
-    bool valid;
-    bool tagged = false;
-    const char *algorithm = "";
-    int bits = 0;
-    const char *hex = "";
-    const char *file = "";
+    std::string line;
+    const char *file;  // nullptr: improperly formatted
+    const char *after = nullptr;  // a line read first by the same parser
   };
+  using namespace std::string_literals;
   const Case cases[] = {
-      {"00ff  a b", true, false, "", 0, "00ff", "a b"},
-      {"00FF *bin", true, false, "", 0, "00ff", "bin"},
-      {"abcd   two spaces", true, false, "", 0, "abcd", " two spaces"},
-      {"\\00ff  a\\\\b\\nc\\rd", true, false, "", 0, "00ff", "a\\b\nc\rd"},
-      {"00ff  a\\nb", true, false, "", 0, "00ff", "a\\nb"},  // no leading backslash: literal
-      {"xof128-16 (f) = 0a0b", true, true, "xof128", 16, "0a0b", "f"},
-      {"sponge384-384 (x) = y) = 00", true, true, "sponge384", 384, "00", "x) = y"},
-      {"\\xof160-8 (new\\nline) = 00", true, true, "xof160", 8, "00", "new\nline"},
-      {"", false},
-      {"00ff", false},
-      {"00ff  ", false},
-      {"0ff  odd", false},
-      {"00ff x", false},
-      {"00fg  bad", false},
-      {"\\00ff  bad\\escape", false},
-      {"xof128 (f) = 00", false},
-      {"xof128-08 (f) = 00", false},
-      {"xof128-99999999999 (f) = 00", false},
-      {"xof128-8 () = 00", false},
-      {"xof128-8 (f) = ", false},
-      {"xof 128-8 (f) = 00", false},
-      {"xof128-8 (f) = 0", false},
+      {"00ff  a b", "a b"},
+      {"00FF *bin", "bin"},
+      {"00ff   lead", " lead"},
+      {"00ff\ttab", "tab"},
+      {"00ff\t name", "name"},
+      {" \t00ff  indented", "indented"},
+      {"00ff one", "one"},
+      {"00ff *", "*"},
+      {"00ff  ", " "},
+      {"\\00ff  a\\\\b\\nc\\rd", "a\\b\nc\rd"},
+      {"00ff  a\\nb", "a\\nb"},  // no leading backslash: literal
+      {"fsponge768-16 (f) = 0a0b", "f"},
+      {"fsponge768 (f) = 0a0b", "f"},
+      {"fsponge768(f)=0a0b", "f"},
+      {"  fsponge768 (f)  =\t0a0b", "f"},
+      {"fsponge768-16 (x) = y) = 00ff", "x) = y"},
+      {"fsponge768-16 () = 00ff", ""},
+      {"\\fsponge768-16 (new\\nline) = 00ff", "new\nline"},
+      {"00ff  two", " two", "00ff one"},  // after a single-space line the mark is the name's
+      {"00ff one", nullptr, "00ff  two"},  // and the other way round, refused
+      {"00ff  a\0b"s, nullptr},
+      {"\\00ff  a\0b"s, nullptr},
+      {"fsponge768 (a\0b) = 00ff"s, nullptr},
+      {"", nullptr},
+      {"00ff", nullptr},
+      {"00ff ", nullptr},
+      {"0ff  odd", nullptr},
+      {"00ff00  long", nullptr},
+      {"00fg  bad", nullptr},
+      {"00ff,x", nullptr},
+      {"\\00ff  bad\\escape", nullptr},
+      {"\\00ff  trailing\\", nullptr},
+      {"fsponge768-8 (f) = 00ff", nullptr},
+      {"fsponge768-016 (f) = 00ff", nullptr},
+      {"fsponge768-99999999999999999999999 (f) = 00ff", nullptr},
+      {"fsponge768  (f) = 00ff", nullptr},
+      {"fsponge768 (f) = 00ff ", nullptr},
+      {"fsponge768 (f) 00ff", nullptr},
+      {"fsponge768 (f = 00ff", nullptr},
+      {"FSPONGE768 (f) = 00ff", nullptr},
+      {"xof128 (f) = 00ff", nullptr},  // another instance than -a
   };
   for (const Case &c : cases) {
-    const std::optional<ChecksumLine> got = parse_line(c.line);
-    ASSERT_EQ(got.has_value(), c.valid) << c.line;
-    if (!got) continue;
-    EXPECT_EQ(got->tagged, c.tagged) << c.line;
-    EXPECT_EQ(to_hex(got->digest.data(), got->digest.size()), c.hex) << c.line;
-    EXPECT_EQ(got->file, c.file) << c.line;
-    if (c.tagged) {
-      EXPECT_EQ(got->algorithm, c.algorithm) << c.line;
-      EXPECT_EQ(got->bits, c.bits) << c.line;
+    LineParser parser(CheckRules{&two_bytes, true, 0});
+    if (c.after != nullptr) {
+      ASSERT_TRUE(parser.parse(c.after).has_value()) << c.after;
     }
+    const std::optional<ChecksumLine> got = parser.parse(c.line);
+    ASSERT_EQ(got.has_value(), c.file != nullptr) << c.line;
+    if (!got) continue;
+    const char *hex = c.line.find("0a0b") != std::string::npos ? "0a0b" : "00ff";
+    EXPECT_EQ(to_hex(got->digest.data(), got->digest.size()), hex) << c.line;
+    EXPECT_EQ(got->file, c.file) << c.line;
+    EXPECT_EQ(got->instance, &two_bytes) << c.line;
+    EXPECT_EQ(got->bits, 16u) << c.line;
+  }
+}
+
+TEST(DigestLines, InstanceAndLengthOfALine) {
+  struct Case {
+    CheckRules rules;
+    std::string line;
+    const Instance *instance;  // nullptr: improperly formatted
+    uint64_t bits;
+  };
+  const std::string d768(192, 'a'), d1024(256, 'b');
+  const std::vector<Case> cases = {
+      {{&instance::fsponge768}, (d768 + "  f"), &instance::fsponge768, 768},
+      {{&instance::fsponge768}, (d1024 + "  f"), nullptr, 0},
+      {{&instance::fsponge768}, ("fsponge1024-1024 (f) = " + d1024), &instance::fsponge1024, 1024},
+      {{&instance::fsponge768, true}, ("fsponge1024-1024 (f) = " + d1024), nullptr, 0},
+      {{&instance::xof128}, "0a0b0c  f", &instance::xof128, 24},
+      {{&instance::xof128, false, 16}, "0a0b0c  f", nullptr, 0},
+      {{&instance::xof128, false, 24}, "0a0b0c  f", &instance::xof128, 24},
+      {{&instance::fsponge768}, "xof160-24 (f) = 0a0b0c", &instance::xof160, 24},
+      {{&instance::fsponge768}, "xof160-32 (f) = 0a0b0c", nullptr, 0},
+      {{&instance::fsponge768}, "xof160-20 (f) = 0a0b0", nullptr, 0},
+  };
+  for (const Case &c : cases) {
+    LineParser parser(c.rules);
+    const std::optional<ChecksumLine> got = parser.parse(c.line);
+    ASSERT_EQ(got.has_value(), c.instance != nullptr) << c.line;
+    if (!got) continue;
+    EXPECT_EQ(got->instance, c.instance) << c.line;
+    EXPECT_EQ(got->bits, c.bits) << c.line;
   }
 }
 
 TEST(DigestLines, PrintedLinesParseBack) {
   for (const std::string name : {"plain", "-", "sp ace", "back\\slash", "new\nline", "cr\r",
-                                 "x) = y", " lead"}) {
+                                 "x) = y", " lead", "*star"}) {
     for (bool tagged : {false, true}) {
-      const std::string text = tagged ? tag_line("fsponge768", 768, "0a1b", name)
-                                      : plain_line("0a1b", name);
+      const std::string hex(192, 'c');
+      const std::string text = digest_line(hex, name, tagged ? "fsponge768" : nullptr, 768);
       ASSERT_EQ(text.back(), '\n');
       ASSERT_EQ(text.find('\n'), text.size() - 1) << "one line for " << name;
-      const std::optional<ChecksumLine> line = parse_line(text.substr(0, text.size() - 1));
+      LineParser parser(CheckRules{&instance::fsponge768});
+      const std::optional<ChecksumLine> line = parser.parse(text.substr(0, text.size() - 1));
       ASSERT_TRUE(line.has_value()) << text;
       EXPECT_EQ(line->file, name);
-      EXPECT_EQ(line->tagged, tagged);
-      EXPECT_EQ(to_hex(line->digest.data(), line->digest.size()), "0a1b");
+      EXPECT_EQ(to_hex(line->digest.data(), line->digest.size()), hex);
     }
   }
+  EXPECT_EQ(digest_line("ab", "new\nline", nullptr, 0, true), std::string("ab  new\nline\0", 13))
+      << "-z: NUL-terminated, the name as it is";
+}
+
+TEST(Quoting, AsTheGnuToolsQuote) {
+  const std::pair<const char *, const char *> cases[] = {
+      {"plain-name_1.txt", "plain-name_1.txt"},
+      {"a,b@c%d+e{f}g]", "a,b@c%d+e{f}g]"},
+      {"a~b#c", "a~b#c"},
+      {"", "''"},
+      {"with space", "'with space'"},
+      {"~home", "'~home'"},
+      {"#hash", "'#hash'"},
+      {"a:b", "'a:b'"},
+      {"x=y", "'x=y'"},
+      {"a$b", "'a$b'"},
+      {"a\\b", "'a\\b'"},
+      {"it's", "\"it's\""},
+      {"it's here", "\"it's here\""},
+      {"#it's", "\"#it's\""},
+      {"it's#", "'it'\\''s#'"},
+      {"a\"b'c", "'a\"b'\\''c'"},
+      {"new\nline", "'new'$'\\n''line'"},
+      {"\tlead", "''$'\\t''lead'"},
+      {"tail\x01\x7f", "'tail'$'\\001\\177'"},
+      {"\a\b\f\v\r", "''$'\\a\\b\\f\\v\\r'"},
+      {"caf\xc3\xa9", "caf\xc3\xa9"},
+      {"bad\xff", "'bad'$'\\377'"},
+  };
+  for (const auto &[name, want] : cases) EXPECT_EQ(quote_name(name), want) << name;
+}
+
+// Finishing happens in the order of adding whatever the order of the work; batches never mix an
+// item that is not groupable with others, and no batch exceeds its size.
+TEST(OrderedJobs, ConcurrentWorkFinishesInOrder) {
+  for (unsigned jobs : {1u, 3u, 8u}) {
+    struct Item {
+      int index;
+      bool groupable;
+      int batch_size = 0;
+      bool worked = false;
+    };
+    std::vector<int> finished;
+    std::atomic<int> oversized{0}, mixed{0};
+    {
+      OrderedJobs<Item> run(
+          jobs, 4,
+          [&](Item *const *items, size_t count) {
+            if (count > 4) ++oversized;
+            for (size_t i = 0; i < count; ++i) {
+              if (count > 1 && !items[i]->groupable) ++mixed;
+              // Later items finish their work first now and then.
+              std::this_thread::sleep_for(std::chrono::microseconds((items[i]->index * 7919) % 300));
+              items[i]->worked = true;
+              items[i]->batch_size = static_cast<int>(count);
+            }
+          },
+          [&](Item &item) {
+            EXPECT_EQ(item.worked, item.index % 5 != 0) << item.index;
+            finished.push_back(item.index);
+          });
+      for (int i = 0; i < 200; ++i) run.add(Item{i, i % 3 != 0}, i % 5 != 0, i % 3 != 0);
+    }
+    std::vector<int> want(200);
+    for (int i = 0; i < 200; ++i) want[i] = i;
+    EXPECT_EQ(finished, want) << jobs << " jobs";
+    EXPECT_EQ(oversized, 0);
+    EXPECT_EQ(mixed, 0);
+  }
+}
+
+// The read-ahead thread hands over the file's bytes in order, whole, in chunks of its size; run
+// under ThreadSanitizer too.
+TEST(ReadAhead, ConcurrentReadsGiveTheFile) {
+  char name[] = "/tmp/crypthash-read-ahead-XXXXXX";
+  const int fd = mkstemp(name);
+  ASSERT_GE(fd, 0);
+  std::string content((1 << 20) * 3 + 12345, '\0');
+  for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 2654435761u >> 13);
+  ASSERT_EQ(write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
+  close(fd);
+  for (size_t chunk : {4096, 65536, 1 << 20}) {
+    Input input;
+    ASSERT_EQ(input.open(name), 0);
+    std::string got;
+    {
+      ReadAhead ahead(input, chunk, 3);
+      const unsigned char *data;
+      int error = 0;
+      for (ptrdiff_t n; (n = ahead.next(data, error)) > 0;) {
+        got.append(reinterpret_cast<const char *>(data), static_cast<size_t>(n));
+        if (got.size() < content.size()) {
+          EXPECT_EQ(static_cast<size_t>(n), chunk) << "only the last chunk is short";
+        }
+      }
+      EXPECT_EQ(error, 0);
+    }
+    EXPECT_TRUE(got == content) << "chunks of " << chunk;
+  }
+  unlink(name);
+}
+
+TEST(ExecutablePath, FoundWithoutProc) {
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  const std::string self = resolve_executable("/proc/self/exe", nullptr, nullptr, nullptr);
+  ASSERT_FALSE(self.empty()) << "this test needs /proc to know the answer";
+  const std::string dir = self.substr(0, self.rfind('/'));
+  const std::string base = self.substr(self.rfind('/') + 1);
+  const char *no_proc = "/nonexistent/proc/self/exe";
+  struct Case {
+    const char *what;
+    std::string execfn, argv0, path;
+  };
+  const Case cases[] = {
+      {"the path the kernel ran", self, "", ""},
+      {"argv[0] with a slash", "", self, ""},
+      {"argv[0] found in PATH", "", base, "/nonexistent:" + dir},
+      {"argv[0] in an empty PATH entry (the working directory)", "", base, "/nonexistent:"},
+  };
+  for (const Case &c : cases) {
+    if (c.path == "/nonexistent:") {
+      ASSERT_EQ(chdir(dir.c_str()), 0);
+    }
+    EXPECT_EQ(resolve_executable(no_proc, c.execfn.empty() ? nullptr : c.execfn.c_str(),
+                                 c.argv0.c_str(), c.path.c_str()),
+              self)
+        << c.what;
+    ASSERT_EQ(chdir(cwd), 0);
+  }
+  EXPECT_EQ(resolve_executable(no_proc, nullptr, base.c_str(), "/nonexistent"), "")
+      << "a bare name not in PATH";
 }
 
 }  // namespace

@@ -1,0 +1,176 @@
+#include "hashing.h"
+
+#include <errno.h>
+
+#include <map>
+#include <memory>
+#include <utility>
+
+#include "input.h"
+
+namespace crypthash::tool {
+
+namespace {
+
+// The read size of the streamed path, and the largest input that waits for crypthash_hash_many.
+constexpr size_t kChunk = 64 * 1024;
+constexpr size_t kSmall = 16 * 1024;
+// Regular files this long are read ahead on a thread of their own, in chunks of this size.
+constexpr uint64_t kReadAheadFrom = 1 << 20;
+constexpr size_t kAheadChunk = 256 * 1024, kAheadSlots = 4;
+
+size_t output_bytes(const Task &task) {
+  return task.instance->fixed_output() ? static_cast<size_t>(task.instance->digest)
+                                       : static_cast<size_t>(task.bits / 8);
+}
+
+bool held(const Task &task) {
+  return task.instance->fixed_output() || task.bits / 8 <= kHeldOutputBytes;
+}
+
+std::string library_failure(int code) {
+  return std::string("libcrypthash refused it: ") + crypthash_strerror(code);
+}
+
+// The output of a message fully absorbed by `h`.
+void finish(Job &job, crypthash_hasher &h) {
+  Outcome &o = job.outcome;
+  int rc;
+  if (job.task.instance->fixed_output()) {
+    o.output.resize(output_bytes(job.task));
+    rc = crypthash_final(&h, o.output.data(), o.output.size());
+  } else if (held(job.task)) {
+    o.output.resize(output_bytes(job.task));
+    rc = crypthash_squeeze(&h, o.output.data(), o.output.size());
+  } else {
+    o.squeeze = true;
+    o.squeezer = h;
+    rc = CRYPTHASH_OK;
+  }
+  if (rc != CRYPTHASH_OK) {
+    o.output.clear();
+    o.failure = library_failure(rc);
+  }
+}
+
+}  // namespace
+
+crypthash_instance library_instance(const Instance &instance) {
+  return static_cast<crypthash_instance>(crypthash_instance_by_name(instance.name));
+}
+
+void Hashing::wait_for_stdin(uint64_t turn) {
+  std::unique_lock<std::mutex> lock(stdin_mutex_);
+  stdin_turn_changed_.wait(lock, [&] { return stdin_turn_ == turn; });
+}
+
+void Hashing::done_with_stdin(uint64_t turn) {
+  {
+    std::lock_guard<std::mutex> lock(stdin_mutex_);
+    stdin_turn_ = turn + 1;
+  }
+  stdin_turn_changed_.notify_all();
+}
+
+void Hashing::one_shot(Job &job) {
+  const Task &task = job.task;
+  Outcome &o = job.outcome;
+  Input input;
+  Message message;
+  o.error = input.open(task.file);
+  if (o.error == 0) {
+    o.opened = true;
+    o.error = message.read_all(input);
+  }
+  if (o.error == ENOMEM) {
+    // Not an error of the input: the one-shot library needs all of it at once.
+    o.error = 0;
+    o.failure = "does not fit in memory (" + std::to_string(message.size()) +
+                " bytes read); -i hashes a whole message in one call";
+    return;
+  }
+  if (o.error != 0) return;
+  o.output.resize(output_bytes(task));
+  const int rc = task.library(static_cast<int>(task.bits), message.data(),
+                              8 * static_cast<uint64_t>(message.size()), o.output.data());
+  if (rc != 0) {
+    o.output.clear();
+    o.failure = "the library refused it (CryptHash returned " + std::to_string(rc) + ")";
+  }
+}
+
+void Hashing::run(Job *const *jobs, size_t count) {
+  std::unique_ptr<unsigned char[]> chunk;
+  // Inputs whole after their first read, by instance and output length, for one
+  // crypthash_hash_many call each.
+  std::map<std::pair<const Instance *, uint64_t>, std::vector<std::pair<Job *, std::vector<unsigned char>>>> small;
+
+  for (size_t j = 0; j < count; ++j) {
+    Job &job = *jobs[j];
+    const Task &task = job.task;
+    Outcome &o = job.outcome;
+    const bool from_stdin = task.file == "-";
+    if (from_stdin) wait_for_stdin(task.stdin_turn);
+    if (task.library != nullptr) {
+      one_shot(job);
+      if (from_stdin) done_with_stdin(task.stdin_turn);
+      continue;
+    }
+
+    if (!chunk) chunk.reset(new unsigned char[kChunk]);
+    Input input;
+    o.error = input.open(task.file);
+    o.opened = o.error == 0;
+    ptrdiff_t n = o.opened ? input.read(chunk.get(), kChunk, o.error) : -1;
+    if (n >= 0 && static_cast<size_t>(n) <= kSmall && held(task)) {
+      if (from_stdin) done_with_stdin(task.stdin_turn);
+      small[{task.instance, task.bits}].emplace_back(&job,
+                                                     std::vector<unsigned char>(chunk.get(), chunk.get() + n));
+      continue;
+    }
+    crypthash_hasher h;
+    int rc = crypthash_init(&h, library_instance(*task.instance));
+    const bool long_file = !from_stdin && input.size_hint() >= kReadAheadFrom;
+    for (int chunks = 0; n > 0 && rc == CRYPTHASH_OK; ++chunks) {
+      rc = crypthash_update(&h, chunk.get(), static_cast<size_t>(n));
+      if (long_file && static_cast<size_t>(n) == kChunk && chunks == 0) {
+        // The rest of a long file on the read-ahead thread, in larger chunks.
+        ReadAhead ahead(input, kAheadChunk, kAheadSlots);
+        const unsigned char *data;
+        while (rc == CRYPTHASH_OK && (n = ahead.next(data, o.error)) > 0) {
+          rc = crypthash_update(&h, data, static_cast<size_t>(n));
+        }
+        break;
+      }
+      n = static_cast<size_t>(n) == kChunk ? input.read(chunk.get(), kChunk, o.error) : 0;
+    }
+    if (from_stdin) done_with_stdin(task.stdin_turn);
+    if (o.error != 0) continue;
+    if (rc != CRYPTHASH_OK) {
+      o.failure = library_failure(rc);
+      continue;
+    }
+    finish(job, h);
+  }
+
+  for (auto &[key, group] : small) {
+    std::vector<const void *> data;
+    std::vector<uint64_t> bits;
+    std::vector<unsigned char *> out;
+    for (auto &[job, bytes] : group) {
+      job->outcome.output.resize(output_bytes(job->task));
+      data.push_back(bytes.data());
+      bits.push_back(8 * static_cast<uint64_t>(bytes.size()));
+      out.push_back(job->outcome.output.data());
+    }
+    const int rc = crypthash_hash_many(library_instance(*key.first), group.size(), data.data(),
+                                       bits.data(), out.data(), key.second);
+    if (rc == CRYPTHASH_OK) continue;
+    for (auto &entry : group) {
+      entry.first->outcome.output.clear();
+      entry.first->outcome.failure = library_failure(rc);
+    }
+  }
+}
+
+}  // namespace crypthash::tool

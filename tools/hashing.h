@@ -1,0 +1,66 @@
+// Hashing one input or a batch of them: through libcrypthash by default, streamed in fixed
+// chunks (memory stays constant whatever the input), with crypthash_hash_many over the inputs
+// of a batch that are small enough to be whole after their first read; or through one of the
+// one-shot libraries (-i FORM), which needs the whole message in memory.
+#pragma once
+
+#include <stdint.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "../common/instances.h"
+#include "libcrypthash.h"
+#include "loaded_library.h"
+
+namespace crypthash::tool {
+
+// Bytes of output computed while hashing; a longer extendable output is squeezed as it is
+// written, from the hasher the outcome keeps.
+inline constexpr uint64_t kHeldOutputBytes = 64 * 1024;
+
+struct Task {
+  std::string file;  // "-": standard input
+  const Instance *instance = nullptr;
+  uint64_t bits = 0;                  // the output length; a fixed-output instance's own
+  CryptHashFn library = nullptr;      // -i FORM: its CryptHash; null: libcrypthash
+  uint64_t stdin_turn = UINT64_MAX;   // inputs named "-" are read in the order given
+};
+
+struct Outcome {
+  int error = 0;                      // errno of opening or reading; 0 if read
+  bool opened = false;                // false: `error` came from opening
+  std::string failure;                // read, but not hashed: why
+  std::vector<unsigned char> output;  // the output, or empty when `squeezer` holds it
+  bool squeeze = false;               // the output is to be squeezed from `squeezer`
+  crypthash_hasher squeezer;
+
+  bool ok() const { return error == 0 && failure.empty(); }
+};
+
+struct Job {
+  Task task;
+  Outcome outcome;
+};
+
+class Hashing {
+ public:
+  // Hashes the jobs of one batch, in order.
+  void run(Job *const *jobs, size_t count);
+
+ private:
+  void one_shot(Job &job);
+  void wait_for_stdin(uint64_t turn);
+  void done_with_stdin(uint64_t turn);
+
+  std::mutex stdin_mutex_;
+  std::condition_variable stdin_turn_changed_;
+  uint64_t stdin_turn_ = 0;
+};
+
+// The libcrypthash value of an instance of the table.
+crypthash_instance library_instance(const Instance &instance);
+
+}  // namespace crypthash::tool

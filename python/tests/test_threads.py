@@ -92,6 +92,8 @@ def usable_cpus():
 
 
 def test_long_updates_run_in_parallel():
+    if os.environ.get("CRYPTHASH_SANITIZED"):
+        pytest.skip("the module is built with sanitizer instrumentation: its speed says nothing")
     if usable_cpus() < 4:
         pytest.skip(f"{usable_cpus()} processors: parallel speed is checked from 4 on")
     data = bytes(8 << 20)

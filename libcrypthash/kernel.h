@@ -11,13 +11,15 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <iterator>
+
 #include "../common/cpu_features.h"
 #include "../common/driver.h"
 #include "../common/instances.h"
 
 namespace crypthash::lib {
 
-inline constexpr int kInstanceCount = 6;
+inline constexpr int kInstanceCount = static_cast<int>(std::size(instance::all));
 
 // The entry points of one instance. The caller has checked every argument.
 struct InstanceOps {

@@ -98,7 +98,7 @@ namespace {
 // The state in memory, permuted by the reference permutation; blocks of any rate are XORed in
 // byte by byte.
 struct Kernel : ByteStateKernel<kInstance> {
-  static constexpr bool kAnyRate = true;
+  [[maybe_unused]] static constexpr bool kAnyRate = true;
   static void permute(Lanes &x) { permutation(x.bytes, kInstance.rounds); }
 };
 

@@ -50,3 +50,19 @@ struct FourMessages {
 };
 
 }  // namespace crypthash::lib
+
+// Defines the table crypthash::lib::kernel_<name> of a kernel unit with a four-state form: Single
+// and Four are templates on the instance giving its single-state and four-state kernels.
+#define CRYPTHASH_DEFINE_KERNEL_WITH_FOUR(name, needs, Single, Four)                           \
+  namespace {                                                                                \
+  template <const ::crypthash::Instance &I>                                                   \
+  struct UnitKernel : Single<I> {};                                                              \
+  template <const ::crypthash::Instance &I>                                                   \
+  struct UnitKernel4 : Four<I> {};                                                               \
+  template <const ::crypthash::Instance &I>                                                   \
+  struct UnitFour : ::crypthash::lib::FourMessages<UnitKernel<I>, UnitKernel4<I>> {};         \
+  }                                                                                          \
+  namespace crypthash::lib {                                                                  \
+  extern const Kernel kernel_##name;                                                          \
+  constexpr Kernel kernel_##name = with_hash4<UnitFour>(make_kernel<UnitKernel>(#name, needs)); \
+  }

@@ -153,8 +153,8 @@ constexpr Kernel with_hash4(Kernel k) {
 }  // namespace crypthash::lib
 
 // Defines the table crypthash::lib::kernel_<name> of a kernel unit over the shared kernel given
-// after `needs`, in which I names the instance. A unit with a four-state form writes the same
-// definition with with_hash4 around make_kernel.
+// after `needs`, in which I names the instance. A unit with a four-state form uses
+// CRYPTHASH_DEFINE_KERNEL_WITH_FOUR (four_messages.h) instead.
 #define CRYPTHASH_DEFINE_KERNEL(name, needs, ...)                                        \
   namespace {                                                                           \
   template <const ::crypthash::Instance &I>                                              \

@@ -11,16 +11,12 @@
 
 namespace {
 template <const crypthash::Instance &I>
-struct UnitKernel : crypthash::simd512::Kernel512<I, crypthash::simd512::RotationVbmi2> {};
+using Single = crypthash::simd512::Kernel512<I, crypthash::simd512::RotationVbmi2>;
 template <const crypthash::Instance &I>
-struct UnitKernel4 : crypthash::simd512::Kernel512x4<I, crypthash::simd512::RotationVbmi2> {};
-template <const crypthash::Instance &I>
-struct UnitFour : crypthash::lib::FourMessages<UnitKernel<I>, UnitKernel4<I>> {};
+using Four = crypthash::simd512::Kernel512x4<I, crypthash::simd512::RotationVbmi2>;
 }  // namespace
 
-namespace crypthash::lib {
-extern const Kernel kernel_avx512vbmi2;
-constexpr Kernel kernel_avx512vbmi2 = with_hash4<UnitFour>(make_kernel<UnitKernel>(
-    "avx512vbmi2", cpu::kAvx2 | cpu::kAvx512f | cpu::kAvx512vl | cpu::kAvx512bw | cpu::kAvx512dq |
-                  cpu::kAvx512vbmi2));
-}  // namespace crypthash::lib
+CRYPTHASH_DEFINE_KERNEL_WITH_FOUR(avx512vbmi2,
+                                  cpu::kAvx2 | cpu::kAvx512f | cpu::kAvx512vl |
+                                      cpu::kAvx512bw | cpu::kAvx512dq | cpu::kAvx512vbmi2,
+                                  Single, Four)

@@ -7,8 +7,7 @@ set(CRYPTHASH_ISA_sse2   -march=x86-64 -mtune=generic)
 set(CRYPTHASH_ISA_avx    -march=x86-64 -mtune=generic -mavx)
 set(CRYPTHASH_ISA_avx2   -march=x86-64 -mtune=generic -mavx2)
 set(CRYPTHASH_ISA_avx512 -march=x86-64 -mtune=generic -mavx2 -mavx512f -mavx512vl)
-# AVX-512F/VL/BW/DQ without VBMI2: the flags of libcrypthash's 512-bit kernel for processors
-# without VBMI2 (no library is built at this level).
+# AVX-512F/VL/BW/DQ without VBMI2: every AVX-512 server since Skylake-SP runs it.
 set(CRYPTHASH_ISA_avx512bw -march=x86-64 -mtune=generic -mavx2 -mavx512f -mavx512vl -mavx512bw
                            -mavx512dq)
 set(CRYPTHASH_ISA_vbmi2  -march=x86-64 -mtune=generic -mavx2 -mavx512f -mavx512vl -mavx512bw

@@ -21,8 +21,8 @@ constexpr LevelRow kLevelRows[] = {
     {Level::avx2, "avx2", "AVX2", {Feature::avx2}},
     {Level::avx512, "avx512", "AVX-512VL",
      {Feature::avx512f, Feature::avx512vl, Feature::opmask_zmm_state}},
-    {Level::vbmi2, "vbmi2", "AVX-512BW/DQ/VBMI2",
-     {Feature::avx512bw, Feature::avx512dq, Feature::avx512vbmi2}},
+    {Level::avx512bw, "avx512bw", "AVX-512BW/DQ", {Feature::avx512bw, Feature::avx512dq}},
+    {Level::vbmi2, "vbmi2", "AVX-512 VBMI2", {Feature::avx512vbmi2}},
 };
 static_assert(sizeof kLevelRows / sizeof kLevelRows[0] == sizeof kLevels / sizeof kLevels[0],
               "every level has a row");

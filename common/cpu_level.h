@@ -74,11 +74,11 @@ std::string feature_names(FeatureSet set);
 // The levels code is built for, in increasing order; each needs the features of the ones before
 // it and its own (see level_requirements). A new level is one enumerator here and one row in
 // cpu_level.cpp, and its compiler flags in cmake/CryptHash.cmake.
-enum class Level { sse2, avx, avx2, avx512, vbmi2 };
-inline constexpr Level kLevels[] = {Level::sse2, Level::avx, Level::avx2, Level::avx512,
-                                    Level::vbmi2};
+enum class Level { sse2, avx, avx2, avx512, avx512bw, vbmi2 };
+inline constexpr Level kLevels[] = {Level::sse2,   Level::avx,      Level::avx2,
+                                    Level::avx512, Level::avx512bw, Level::vbmi2};
 
-const char *level_name(Level level);   // the build's spelling: sse2, avx, avx2, avx512, vbmi2
+const char *level_name(Level level);   // the build's spelling: sse2, avx, avx2, avx512, avx512bw, ...
 const char *level_title(Level level);  // the processor feature: SSE2, AVX, AVX2, AVX-512VL, ...
 std::optional<Level> parse_level(const std::string &name);
 FeatureSet level_requirements(Level level);

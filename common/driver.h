@@ -208,6 +208,12 @@ enum class Staging { streamed, padded_copy };
 
 // ---- Fixed output -------------------------------------------------------------------------------
 
+// Every driver's pointer checks: a NULL hashval, or a NULL data with bits to read.
+CRYPTHASH_ALWAYS_INLINE bool pointers_refused(const unsigned char *data, uint64_t databitlen,
+                                              const unsigned char *hashval) {
+  return hashval == nullptr || (data == nullptr && databitlen != 0);
+}
+
 // The drivers' check of the (rate, digest length) pair, with the refusal line where the form
 // prints it.
 template <class K, bool kPrintsRefusal>
@@ -224,7 +230,7 @@ template <class K, Staging kStaging>
 CRYPTHASH_ALWAYS_INLINE int fixed_output(const unsigned char *data, uint64_t databitlen,
                                          unsigned char *hashval) {
   static_assert(K::kInstance.fixed_output(), "a fixed-output instance");
-  if (hashval == nullptr || (data == nullptr && databitlen != 0)) return 1;
+  if (pointers_refused(data, databitlen, hashval)) return 1;
   LanesOf<K> x;
   if constexpr (kStaging == Staging::padded_copy) {
     if (!absorb_padded_copy<K>(x, data, databitlen)) return 1;
@@ -296,7 +302,7 @@ CRYPTHASH_ALWAYS_INLINE int extendable_output(int rate, const unsigned char *dat
   } else {
     if (rate != K::kInstance.rate) return 1;
   }
-  if (hashval == nullptr || (data == nullptr && databitlen != 0)) return 1;
+  if (pointers_refused(data, databitlen, hashval)) return 1;
   const PaddedCopy copy = padded_copy(data, databitlen, rate);
   if (copy.blocks == nullptr) return 1;
   LanesOf<K> x;
@@ -321,7 +327,7 @@ template <class K>
 CRYPTHASH_ALWAYS_INLINE int extendable_streamed(const unsigned char *data, uint64_t databitlen,
                                                 int hashbitlen, unsigned char *hashval) {
   static_assert(K::kInstance.mode == Mode::extendable, "an extendable-output instance");
-  if (hashval == nullptr || (data == nullptr && databitlen != 0)) return 1;
+  if (pointers_refused(data, databitlen, hashval)) return 1;
   LanesOf<K> x;
   absorb_streamed<K>(x, data, databitlen);
   squeeze<K>(x, K::kInstance.rate, squeeze_counts(hashbitlen, K::kInstance.rate), hashval);

@@ -1,9 +1,11 @@
 // AVX-512 form: the whole state in four 512-bit registers, one row of four lanes each, the rounds
-// as three-input logic, in-register permutes and VBMI2 concatenate-shifts. CryptHash alone, with
-// the streaming staging: full blocks straight from the caller's buffer, only the final block
+// as three-input logic, in-register permutes, and rotations by variable rotates and selects, so
+// that AVX-512F/VL/BW/DQ suffice and every AVX-512 processor runs it. CryptHash alone, with the
+// streaming staging: full blocks straight from the caller's buffer, only the final block
 // assembled, nothing allocated. It accepts the digest lengths the reference accepts: a refused one
 // returns 1 silently; for extendable output a hashbitlen of zero or less returns 0 and writes
-// nothing. Built once per instance (CRYPTHASH_INSTANCE).
+// nothing. Both answers come from scalar checks made before the first AVX-512 instruction, so they
+// hold on any processor. Built once per instance (CRYPTHASH_INSTANCE).
 #include <stdint.h>
 
 #include "../common/driver.h"
@@ -15,7 +17,7 @@
 using namespace crypthash;
 
 namespace {
-using Kernel = simd512::Kernel512<kInstance, simd512::RotationVbmi2>;
+using Kernel = simd512::Kernel512<kInstance, simd512::RotationAvx512F>;
 }
 
 CRYPTHASH_EXPORT int CryptHash(int hashbitlen, const unsigned char *data, uint64_t databitlen,
@@ -24,6 +26,8 @@ CRYPTHASH_EXPORT int CryptHash(int hashbitlen, const unsigned char *data, uint64
     if (hashbitlen / 8 != kInstance.digest) return 1;
     return fixed_output<Kernel, Staging::streamed>(data, databitlen, hashval);
   } else {
+    // Nothing to write: the pointer checks alone decide, and the message need not be absorbed.
+    if (hashbitlen <= 0) return pointers_refused(data, databitlen, hashval) ? 1 : 0;
     return extendable_streamed<Kernel>(data, databitlen, hashbitlen, hashval);
   }
 }

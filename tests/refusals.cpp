@@ -243,5 +243,62 @@ TEST_P(LongOutput, LengthsAbove2To31MinusOneBlock) {
 
 CRYPTHASH_LIBRARY_SUITE(LongOutput, [](const LibrarySpec &s) { return !s.instance->fixed_output(); });
 
+// The AVX-512 libraries answer a refused length, and an extendable output of no bits, with scalar
+// checks made before their first AVX-512 instruction: the answers are the reference's on any
+// processor, one that lacks AVX-512 included (where the call would otherwise die of SIGILL). Each
+// library runs in a child process, so no suite here skips it for the processor.
+class RefusedOnAnyProcessor : public ::testing::TestWithParam<const LibrarySpec *> {};
+
+TEST_P(RefusedOnAnyProcessor, BeforeAnyInstructionOfItsLevel) {
+  const LibrarySpec &spec = *GetParam();
+  const Instance &instance = *spec.instance;
+  struct Case {
+    int hashbitlen;
+    bool null_hashval;
+    int want;
+  };
+  std::vector<Case> cases;
+  if (instance.fixed_output()) {
+    const int digest_bits = 8 * instance.digest;
+    for (int bits : {INT32_MIN, -1, 0, 8, digest_bits - 1, digest_bits + 8, INT32_MAX}) {
+      cases.push_back({bits, false, 1});
+      cases.push_back({bits, true, 1});
+    }
+  } else {
+    for (int bits : {INT32_MIN, -8, -1, 0}) {
+      cases.push_back({bits, false, 0});
+      cases.push_back({bits, true, 1});
+    }
+  }
+  const Library &library = load(spec);
+  ASSERT_NE(library.hash, nullptr);
+  const Bytes msg = counter_bytes(300);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    int failed = 0;
+    for (size_t i = 0; i < cases.size(); ++i) {
+      Bytes out(8, 0xA5);
+      const int result = library.hash(cases[i].hashbitlen, msg.data(), 8 * msg.size(),
+                                      cases[i].null_hashval ? nullptr : out.data());
+      if (result != cases[i].want || out != Bytes(8, 0xA5)) failed = static_cast<int>(i) + 1;
+    }
+    _exit(failed);
+  }
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << spec.name << ": the child died of signal " << WTERMSIG(status)
+                                 << " (SIGILL: an AVX-512 instruction ran before the check)";
+  ASSERT_EQ(WEXITSTATUS(status), 0) << spec.name << ": wrong answer or a byte written, case "
+                                    << WEXITSTATUS(status) - 1;
+}
+
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(RefusedOnAnyProcessor);
+INSTANTIATE_TEST_SUITE_P(Libraries, RefusedOnAnyProcessor,
+                         ::testing::ValuesIn(library_params([](const LibrarySpec &s) {
+                           return strcmp(s.form, "avx512") == 0;
+                         })),
+                         library_param_name);
+
 }  // namespace
 }  // namespace crypthash::test

@@ -53,6 +53,8 @@ TEST(CpuLevel, NeedsTheInstructionsAndTheSavedState) {
       {"AVX-512VL without AVX2 is not a level", {7, avx_ecx, kSse2, kAvx512f | kAvx512vl, 0, kZmm},
        Level::avx},
       {"VBMI2 without AVX-512BW/DQ", {7, avx_ecx, kSse2, avx512, kVbmi2, kZmm}, Level::avx512},
+      {"AVX-512BW/DQ without VBMI2", {7, avx_ecx, kSse2, avx512 | kAvx512bw | kAvx512dq, 0, kZmm},
+       Level::avx512bw},
       {"AVX-512BW/DQ/VBMI2", {7, avx_ecx, kSse2, avx512 | kAvx512bw | kAvx512dq, kVbmi2, kZmm},
        Level::vbmi2},
   };

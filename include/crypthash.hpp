@@ -19,6 +19,7 @@
 #include <stdint.h>
 
 #include <array>
+#include <cstddef>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -68,8 +69,8 @@ template <class T>
 inline constexpr bool is_byte =
     sizeof(T) == 1 && std::is_trivially_copyable_v<T> && !std::is_same_v<T, bool>;
 
-// A contiguous range of bytes: std::data and std::size give a pointer to one-byte elements. Arrays
-// of char are taken as strings instead (without their terminating NUL).
+// A contiguous range of bytes: std::data and std::size give a pointer to one-byte elements.
+// Arrays of char have a rule of their own (Bytes).
 template <class R, class = void>
 struct is_byte_range : std::false_type {};
 template <class R>
@@ -78,23 +79,53 @@ struct is_byte_range<R, std::void_t<decltype(std::data(std::declval<const R &>()
     : std::bool_constant<
           is_byte<std::remove_cv_t<std::remove_pointer_t<decltype(std::data(std::declval<const R &>()))>>> &&
           !(std::is_array_v<R> && std::is_same_v<std::remove_cv_t<std::remove_extent_t<R>>, char>)> {};
+
+template <class P>
+inline constexpr bool is_c_string = std::is_same_v<P, const char *> || std::is_same_v<P, char *>;
 }  // namespace detail
 
-// Where a message is: a pointer and a byte count, from a string or any contiguous byte range.
+// Where a message is: a pointer and a byte count. What each kind of argument hands over:
+//   pointer and size                       those bytes
+//   std::string, std::string_view          their size() bytes, NUL bytes included
+//   char array: a string literal,          all N bytes, less the last one if it is NUL: "abc" is
+//     const char[N] or char[N]             3 bytes, "a\0b" 3, char[3]{'x','y','z'} 3; nothing
+//                                          past the array is read, an inner NUL ends nothing
+//   const char * or char *                 a C string: the bytes before its first NUL. A NULL
+//                                          pointer (or nullptr) is refused with Error::null, as
+//                                          the C interface refuses NULL with a length
+//   any other contiguous range of          all its bytes (std::vector<uint8_t>, unsigned char[N],
+//     one-byte elements                    std::array<char, N>, std::byte[N], ...)
+// So binary data whose last byte may be 0 goes as pointer and size or a range of the last kind,
+// not as a char array.
 class Bytes {
  public:
   Bytes(const void *data, size_t size) noexcept : data_(data), size_(size) {}
   Bytes(std::string_view s) noexcept : data_(s.data()), size_(s.size()) {}
-  Bytes(const char *s) noexcept : Bytes(std::string_view(s)) {}
+  template <size_t N>
+  Bytes(const char (&s)[N]) noexcept : data_(s), size_(s[N - 1] == '\0' ? N - 1 : N) {}
+  // A template, so that an array takes the overload above instead of decaying to a pointer.
+  template <class P, std::enable_if_t<detail::is_c_string<P>, int> = 0>
+  Bytes(const P &s) noexcept
+      : data_(s), size_(s != nullptr ? std::string_view(s).size() : 0), null_(s == nullptr) {}
+  Bytes(std::nullptr_t) noexcept : data_(nullptr), size_(0), null_(true) {}
   template <class R, std::enable_if_t<detail::is_byte_range<R>::value, int> = 0>
   Bytes(const R &range) noexcept : data_(std::data(range)), size_(std::size(range)) {}
   const void *data() const noexcept { return data_; }
   size_t size() const noexcept { return size_; }
+  // A NULL C string (data() is NULL, size() 0): every call refuses it.
+  bool null() const noexcept { return null_; }
 
  private:
   const void *data_;
   size_t size_;
+  bool null_ = false;
 };
+
+namespace detail {
+// The length to hand the C interface with message.data(): a NULL C string goes as NULL with one
+// byte, which the C calls refuse with CRYPTHASH_ERROR_NULL after their other checks.
+inline size_t c_length(const Bytes &message) noexcept { return message.null() ? 1 : message.size(); }
+}  // namespace detail
 
 // ---- Instances ----------------------------------------------------------------------------------
 
@@ -156,7 +187,7 @@ class Hasher {
   Hasher() noexcept { crypthash_init(&h_, I); }
 
   Error update(Bytes message) noexcept {
-    return static_cast<Error>(crypthash_update(&h_, message.data(), message.size()));
+    return static_cast<Error>(crypthash_update(&h_, message.data(), detail::c_length(message)));
   }
   Error update(const void *data, size_t bytes) noexcept { return update(Bytes(data, bytes)); }
   // The last update may end inside a byte: its bits from the most significant down.
@@ -206,8 +237,8 @@ template <class H>
 Result<typename H::Digest> hash(Bytes message) noexcept {
   static_assert(!H::kExtendable, "give the output length: hash<H, N>(message)");
   typename H::Digest d{};
-  const int e = crypthash_hash(H::kInstance, message.data(), 8 * static_cast<uint64_t>(message.size()),
-                               d.data(), 8 * static_cast<uint64_t>(d.size()));
+  const uint64_t bits = 8 * static_cast<uint64_t>(detail::c_length(message));
+  const int e = crypthash_hash(H::kInstance, message.data(), bits, d.data(), 8 * uint64_t{H::kDigestSize});
   if (e != CRYPTHASH_OK) return static_cast<Error>(e);
   return d;
 }
@@ -218,8 +249,8 @@ Result<std::array<unsigned char, N>> hash(Bytes message) noexcept {
   static_assert(H::kExtendable, "a fixed-output instance: hash<H>(message)");
   static_assert(N > 0, "at least one output byte");
   std::array<unsigned char, N> out{};
-  const int e = crypthash_hash(H::kInstance, message.data(), 8 * static_cast<uint64_t>(message.size()),
-                               out.data(), 8 * static_cast<uint64_t>(N));
+  const uint64_t bits = 8 * static_cast<uint64_t>(detail::c_length(message));
+  const int e = crypthash_hash(H::kInstance, message.data(), bits, out.data(), 8 * static_cast<uint64_t>(N));
   if (e != CRYPTHASH_OK) return static_cast<Error>(e);
   return out;
 }

@@ -109,13 +109,18 @@ CRYPTHASH_API int crypthash_reset(crypthash_hasher *h);
 /* One-shot: the databitlen bits at data (as crypthash_update_bits reads them) into out. For the
  * fixed-output instances outbits must be the digest length in bits; for extendable output
  * ceil(outbits / 8) bytes are written (outbits > 0) and the bits past outbits in the last byte are
- * cleared, as CryptHash does. */
+ * cleared, as CryptHash does. out may overlap data: the message is read whole before out is
+ * written. */
 CRYPTHASH_API int crypthash_hash(enum crypthash_instance instance, const void *data,
                                  uint64_t databitlen, unsigned char *out, uint64_t outbits);
 
 /* count messages of one instance at once, each as crypthash_hash would hash it (out[i] receives
  * the output of message i). Uses multi-message kernels where the processor has them. Either every
- * output is written and 0 is returned, or (on a refused argument) none is. */
+ * output is written and 0 is returned, or (on a refused argument) none is.
+ * Buffers may overlap, with one result on every kernel: that of crypthash_hash called for
+ * i = 0, 1, ..., count - 1 in turn. Message i is read after out[0] to out[i - 1] are written, and
+ * out[i] is written after message i is read. So out[i] may be data[i] (in place), data[i + 1] may
+ * be out[i] (a chain of hashes), and where outputs overlap the later one's bytes stand. */
 CRYPTHASH_API int crypthash_hash_many(enum crypthash_instance instance, size_t count,
                                       const void *const data[], const uint64_t databitlen[],
                                       unsigned char *const out[], uint64_t outbits);

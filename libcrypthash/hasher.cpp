@@ -169,6 +169,32 @@ uint64_t one_shot_bytes(const Instance &instance, uint64_t outbits) {
   return outbits / 8 + (outbits % 8 != 0);
 }
 
+// Bytes a message of `bits` bits occupies.
+uint64_t message_bytes(uint64_t bits) { return bits / 8 + (bits % 8 != 0); }
+
+// [a, a + n) and [b, b + m) share a byte.
+bool overlap(const void *a, uint64_t n, const void *b, uint64_t m) {
+  const uintptr_t p = reinterpret_cast<uintptr_t>(a), q = reinterpret_cast<uintptr_t>(b);
+  return n > 0 && m > 0 && p < q + m && q < p + n;
+}
+
+// Whether the four-message entry gives what four one-shot calls in order give: it reads the
+// first blocks of all four messages before it writes an output, so no output may lie on another
+// message of the group, nor on another output. An output may lie on its own message, which is
+// read whole before the output is written.
+bool four_apart(const unsigned char *const data[4], const uint64_t bits[4],
+                unsigned char *const out[4], uint64_t bytes) {
+  for (int s = 0; s < 4; ++s) {
+    for (int t = 0; t < 4; ++t) {
+      if (s != t && (overlap(out[s], bytes, data[t], message_bytes(bits[t])) ||
+                     overlap(out[s], bytes, out[t], bytes))) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 CRYPTHASH_EXPORT int crypthash_init(crypthash_hasher *h, enum crypthash_instance instance_arg) {
@@ -303,12 +329,23 @@ CRYPTHASH_EXPORT int crypthash_hash_many(enum crypthash_instance instance_arg, s
 
   const InstanceOps &ops = current_kernel().ops[instance];
   const unsigned char *const *messages = reinterpret_cast<const unsigned char *const *>(data);
+  // Message by message, each output written and its last byte cleared before a later message is
+  // read (the documented order, in which out[i] may be a later message); four at once where that
+  // gives the same.
+  const auto hash_one = [&](size_t k) {
+    ops.hash(messages[k], databitlen[k], out[k], static_cast<size_t>(bytes));
+    clear_past(out[k], outbits);
+  };
   size_t i = 0;
-  if (ops.hash4 != nullptr) {
-    for (; i + 4 <= count; i += 4) ops.hash4(messages + i, databitlen + i, out + i, bytes);
+  for (; ops.hash4 != nullptr && i + 4 <= count; i += 4) {
+    if (four_apart(messages + i, databitlen + i, out + i, bytes)) {
+      ops.hash4(messages + i, databitlen + i, out + i, static_cast<size_t>(bytes));
+      for (size_t k = i; k < i + 4; ++k) clear_past(out[k], outbits);
+    } else {
+      for (size_t k = i; k < i + 4; ++k) hash_one(k);
+    }
   }
-  for (; i < count; ++i) ops.hash(messages[i], databitlen[i], out[i], static_cast<size_t>(bytes));
-  for (i = 0; i < count; ++i) clear_past(out[i], outbits);
+  for (; i < count; ++i) hash_one(i);
   return CRYPTHASH_OK;
 }
 

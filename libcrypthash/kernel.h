@@ -34,7 +34,8 @@ struct InstanceOps {
   // The permutation of the state, for a partial output block.
   void (*permute)(unsigned char *state);
   // Four messages at once where the kernel has a four-state form (NULL otherwise), each as
-  // `hash` would hash it; `bytes` as for hash.
+  // `hash` would hash it; `bytes` as for hash. It reads blocks of all four messages before it
+  // writes an output: an output may overlap its own message, but no other message or output.
   void (*hash4)(const unsigned char *const data[4], const uint64_t databitlen[4],
                 unsigned char *const out[4], size_t bytes);
 };

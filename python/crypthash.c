@@ -699,8 +699,12 @@ static PyObject *module_use_kernel(PyObject *Py_UNUSED(module), PyObject *name) 
     if (!PyUnicode_Check(name))
       return PyErr_Format(PyExc_TypeError, "kernel name must be a string or None, not %s",
                           Py_TYPE(name)->tp_name);
-    utf8 = PyUnicode_AsUTF8(name);
+    Py_ssize_t size;
+    utf8 = PyUnicode_AsUTF8AndSize(name, &size);
     if (!utf8) return NULL;
+    /* A name with an embedded NUL would pass for its first part. */
+    if (strlen(utf8) != (size_t)size)
+      return PyErr_Format(PyExc_ValueError, "no kernel named %R in this build", name);
   }
   const int rc = crypthash_use_kernel(utf8);
   if (rc == CRYPTHASH_ERROR_KERNEL || rc == CRYPTHASH_ERROR_NULL)

@@ -225,6 +225,68 @@ TEST_P(LibcrypthashKernel, HashManyMatchesHash) {
   }
 }
 
+// Buffers that overlap give what one-shot calls in order give, each output written (its last
+// byte cleared) before a later message is read, on every kernel: the four-message kernels read
+// four messages before they write, so overlap across a group must not reach them.
+TEST_P(LibcrypthashKernel, HashManyOverlappingBuffersHashInOrder) {
+  // Offsets into one arena of slots; a message fills at most three blocks of its slot.
+  constexpr size_t kSlot = 512;
+  struct Case {
+    const char *name;
+    std::vector<size_t> data, out;
+  };
+  const auto slots = [](std::initializer_list<size_t> s) {
+    std::vector<size_t> v;
+    for (size_t k : s) v.push_back(k * kSlot);
+    return v;
+  };
+  // The cases for outputs of n bytes.
+  const auto cases_for = [&](size_t n) -> std::vector<Case> {
+    return {
+      {"output on the next message", slots({0, 1, 2, 3}), slots({1, 10, 11, 12})},
+      {"a chain of nine", slots({0, 1, 2, 3, 4, 5, 6, 7, 8}), slots({1, 2, 3, 4, 5, 6, 7, 8, 9})},
+      {"in place", slots({0, 1, 2, 3, 4, 5, 6, 7}), slots({0, 1, 2, 3, 4, 5, 6, 7})},
+      {"output inside a later message", slots({0, 1, 2, 3, 4}),
+       {10 * kSlot, 3 * kSlot + 5, 11 * kSlot, 12 * kSlot, 13 * kSlot}},
+      {"output on an earlier message", slots({0, 1, 2, 3}), slots({10, 11, 12, 0})},
+      {"outputs overlap", slots({0, 1, 2, 3}),
+       {10 * kSlot, 12 * kSlot, 10 * kSlot + n - 1, 12 * kSlot}},
+      {"each output shifted over its own message", slots({0, 1, 2, 3, 4}),
+       {7, kSlot + 7, 2 * kSlot + 7, 3 * kSlot + 7, 4 * kSlot + 7}},
+    };
+  };
+  std::mt19937_64 rng(13);
+  for (const Instance *instance : instance::all) {
+    const uint64_t outbits = instance->fixed_output() ? 8 * uint64_t(instance->digest) : 8 * 200 - 3;
+    const size_t n = static_cast<size_t>((outbits + 7) / 8);
+    for (const Case &c : cases_for(n)) {
+      const size_t count = c.data.size();
+      std::vector<uint64_t> bits;
+      for (size_t i = 0; i < count; ++i) bits.push_back(64 + rng() % (8 * 3 * uint64_t(instance->rate) - 64));
+      Bytes arena = random_bytes(16 * kSlot, rng());
+      // What one-shot calls in order leave, from the reference library.
+      Bytes want = arena;
+      for (size_t i = 0; i < count; ++i) {
+        Bytes o = reference_output(*instance, want.data() + c.data[i], bits[i], n);
+        if (outbits % 8 != 0) o.back() &= static_cast<uint8_t>(0xFF00 >> (outbits % 8));
+        std::copy(o.begin(), o.end(), want.begin() + c.out[i]);
+      }
+      std::vector<const void *> data;
+      std::vector<unsigned char *> out;
+      for (size_t i = 0; i < count; ++i) {
+        data.push_back(arena.data() + c.data[i]);
+        out.push_back(arena.data() + c.out[i]);
+      }
+      ASSERT_EQ(crypthash_hash_many(id_of(*instance), count, data.data(), bits.data(), out.data(), outbits), 0);
+      for (size_t i = 0; i < count; ++i) {
+        EXPECT_EQ(to_hex(arena.data() + c.out[i], n), to_hex(want.data() + c.out[i], n))
+            << instance->name << ", " << c.name << ": output " << i;
+      }
+      EXPECT_TRUE(arena == want) << instance->name << ", " << c.name << ": bytes beside the outputs";
+    }
+  }
+}
+
 CRYPTHASH_KERNEL_SUITE(LibcrypthashKernel);
 
 // The state passes between calls as its canonical bytes: a hash begun on one kernel continues on

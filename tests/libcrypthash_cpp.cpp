@@ -150,6 +150,73 @@ TEST_P(LibcrypthashCpp, ValuesClonesAndReaders) {
 
 CRYPTHASH_KERNEL_SUITE(LibcrypthashCpp);
 
+// Which bytes each kind of char argument hands over (the rule in crypthash.hpp): a char array all
+// its bytes but a final NUL, never past its end nor only up to an inner NUL; a char pointer up to
+// its NUL; a string its size.
+TEST(LibcrypthashCppChars, EachKindHandsOverItsBytes) {
+  char bin[4] = {'a', 0, 'b', 'c'};
+  char full[3] = {'x', 'y', 'z'};  // alone on the stack: AddressSanitizer sees a read past it
+  struct {
+    char full[3];
+    char after[3];
+  } guarded = {{'x', 'y', 'z'}, {'!', '!', 0}};  // a read past full finds "!!"
+  char text[] = "abc";
+  const char cbin[5] = {'a', 0, 'b', 'c', 0};
+  const char *p = "a\0b";
+  char *q = text;
+  const std::string with_nul("a\0b", 3);
+  const auto check = [](const char *what, const auto &x, std::string_view want) {
+    SCOPED_TRACE(what);
+    const auto expected = crypthash::hash<Sponge512>(crypthash::Bytes(want.data(), want.size()));
+    ASSERT_TRUE(expected.ok());
+    Sponge512 h;
+    ASSERT_EQ(h.update(x), Error::ok);
+    const auto streamed = h.final();
+    ASSERT_TRUE(streamed.ok());
+    EXPECT_EQ(crypthash::to_hex(*streamed), crypthash::to_hex(*expected));
+    const auto one_shot = crypthash::hash<Sponge512>(x);
+    ASSERT_TRUE(one_shot.ok());
+    EXPECT_EQ(crypthash::to_hex(*one_shot), crypthash::to_hex(*expected));
+    const auto xof = crypthash::hash<Xof128, 40>(x);
+    const auto xof_expected = crypthash::hash<Xof128, 40>(crypthash::Bytes(want.data(), want.size()));
+    ASSERT_TRUE(xof.ok());
+    EXPECT_EQ(crypthash::to_hex(*xof), crypthash::to_hex(*xof_expected));
+  };
+  check("char array with an inner NUL", bin, std::string_view("a\0bc", 4));
+  check("char array without a NUL", full, "xyz");
+  check("char array without a NUL, bytes after it", guarded.full, "xyz");
+  check("char array from a literal", text, "abc");
+  check("const char array, inner and final NUL", cbin, std::string_view("a\0bc", 4));
+  check("literal", "abc", "abc");
+  check("literal with an inner NUL", "a\0b", std::string_view("a\0b", 3));
+  check("empty literal", "", "");
+  check("const char *", p, "a");
+  check("char *", q, "abc");
+  check("std::string with a NUL", with_nul, std::string_view("a\0b", 3));
+  check("std::string_view with a NUL", std::string_view(with_nul), std::string_view("a\0b", 3));
+}
+
+// A NULL C string is refused as the C interface refuses NULL with a length: Error::null, after
+// the checks of the hasher, and the hasher stays as it was.
+TEST(LibcrypthashCppChars, NullCStringIsRefused) {
+  const char *null = nullptr;
+  char *mutable_null = nullptr;
+  const auto empty = crypthash::hash<Sponge384>("");
+  ASSERT_TRUE(empty.ok());
+  Sponge384 h;
+  EXPECT_EQ(h.update(null), Error::null);
+  EXPECT_EQ(h.update(mutable_null), Error::null);
+  EXPECT_EQ(h.update(nullptr), Error::null);
+  EXPECT_EQ(crypthash::hash<Sponge384>(null).error(), Error::null);
+  EXPECT_EQ(crypthash::hash<Sponge384>(nullptr).error(), Error::null);
+  EXPECT_EQ((crypthash::hash<Xof160, 16>(null).error()), Error::null);
+  EXPECT_EQ(crypthash::Bytes(null).size(), 0u);
+  const auto d = h.final();
+  ASSERT_TRUE(d.ok());
+  EXPECT_EQ(crypthash::to_hex(*d), crypthash::to_hex(*empty));
+  EXPECT_EQ(h.update(null), Error::finished);
+}
+
 TEST(LibcrypthashCppHex, LowercasePairsPerByte) {
   const std::array<unsigned char, 4> bytes = {0x00, 0x9f, 0xA0, 0xff};
   EXPECT_EQ(crypthash::to_hex(bytes), "009fa0ff");

@@ -242,6 +242,8 @@ ERRORS = [
      "unsupported hash type"),
     ("unknown kernel", lambda: crypthash.use_kernel("no-such-kernel"), ValueError,
      "no kernel named 'no-such-kernel'"),
+    ("kernel name with NUL", lambda: crypthash.use_kernel("portable\0avx2"), ValueError,
+     "no kernel named 'portable\\x00avx2'"),
     ("kernel name not str", lambda: crypthash.use_kernel(3), TypeError, "string or None"),
 ]
 

@@ -107,7 +107,6 @@ int main(int argc, char **argv) {
   std::vector<unsigned char> message(longest);
   for (size_t i = 0; i < longest; ++i) message[i] = static_cast<unsigned char>(i);
   unsigned char out[256];
-  const uint32_t usable = cpu::usable();
   constexpr size_t kChunk = 16384;
 
   printf("libcrypthash %s, automatic kernel %s; times per message as ratios (lower is faster)\n",

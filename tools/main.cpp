@@ -166,7 +166,7 @@ struct Options {
   const Instance *instance = &instance::fsponge768;
   bool algorithm_given = false;
   std::string form;    // -i; empty: libcrypthash
-  std::string kernel;  // --kernel
+  std::optional<std::string> kernel;  // --kernel (given empty is refused, as the library does)
   uint64_t bits = 0;   // the output length; set after parsing
   bool length_given = false;
   unsigned jobs = 1;
@@ -316,7 +316,7 @@ bool parse_options(int argc, char **argv, Options &opts, Console &console) {
         opts.max_level = parse_level(optarg);
         if (!opts.max_level) {
           return usage_error(console, std::string("unknown processor level '") + optarg +
-                                          "' (choose from sse2, avx, avx2, avx512)");
+                                          "' (choose from " + join(level_names(), ", ") + ")");
         }
         break;
       case 'h': opts.help = true; break;
@@ -363,7 +363,7 @@ bool parse_options(int argc, char **argv, Options &opts, Console &console) {
   if (opts.raw && opts.files.size() > 1) {
     return usage_error(console, "--raw writes the digest of one FILE");
   }
-  if (!opts.form.empty() && !opts.kernel.empty()) {
+  if (!opts.form.empty() && opts.kernel) {
     return usage_error(console, "-i and --kernel exclude each other: -i hashes with a library, "
                                 "--kernel with libcrypthash");
   }
@@ -391,20 +391,33 @@ bool parse_options(int argc, char **argv, Options &opts, Console &console) {
   return true;
 }
 
+// A kernel named by CRYPTHASH_KERNEL that libcrypthash refused, for --list and --selftest.
+struct RefusedKernel {
+  std::string name;
+  int code = CRYPTHASH_OK;  // crypthash_use_kernel's answer
+  std::string problem;      // "CRYPTHASH_KERNEL=NAME: why"
+};
+
 // Makes --kernel, or the CRYPTHASH_KERNEL the library reads, take effect; a kernel that is not
-// in this build or that this machine cannot run is an error rather than a quiet fallback.
-bool choose_kernel(const Options &opts, Console &console) {
+// in this build or that this machine cannot run is an error rather than a quiet fallback. Only
+// --list and --selftest go on past a refused CRYPTHASH_KERNEL (in `refused`): they are how one
+// sees what this machine runs. An empty CRYPTHASH_KERNEL counts as unset; an empty --kernel is
+// a name like any other, and refused.
+bool choose_kernel(const Options &opts, Console &console, std::optional<RefusedKernel> &refused) {
   const char *env = getenv("CRYPTHASH_KERNEL");
-  const std::string name = !opts.kernel.empty() ? opts.kernel : env != nullptr ? env : "";
-  if (name.empty()) return true;
-  const std::string origin = !opts.kernel.empty() ? "--kernel " : "CRYPTHASH_KERNEL=";
+  if (!opts.kernel && (env == nullptr || *env == '\0')) return true;
+  const std::string name = opts.kernel ? *opts.kernel : env;
   const int rc = crypthash_use_kernel(name.c_str());
   if (rc == CRYPTHASH_OK) return true;
   const std::string problem =
-      origin + name + ": " +
+      (opts.kernel ? "--kernel " : "CRYPTHASH_KERNEL=") + quote_name(name) + ": " +
       (rc == CRYPTHASH_ERROR_KERNEL ? "no such kernel (choose from " + join(kernel_names(), ", ") + ")"
                                     : std::string(crypthash_strerror(rc)));
-  if (!opts.kernel.empty()) return usage_error(console, problem);
+  if (opts.kernel) return usage_error(console, problem);
+  if (opts.list || opts.selftest) {
+    refused = RefusedKernel{name, rc, problem};
+    return true;
+  }
   console.error(problem);
   return false;
 }
@@ -767,7 +780,7 @@ std::vector<const LibraryInfo *> selected_libraries(const Options &opts) {
 
 // The kernels --list and --selftest cover: all of them, or the one of --kernel.
 std::vector<std::string> selected_kernels(const Options &opts) {
-  if (!opts.kernel.empty()) return {opts.kernel};
+  if (opts.kernel) return {*opts.kernel};
   return opts.form.empty() ? kernel_names() : std::vector<std::string>{};
 }
 
@@ -780,18 +793,39 @@ std::string processor_line(const Machine &m) {
   return line + "\n";
 }
 
-int list_everything(const Options &opts, const Machine &m, Console &console) {
+// `text` and at least one space, `width` characters in all.
+std::string padded(std::string text, size_t width) {
+  text.resize(std::max(text.size() + 1, width), ' ');
+  return text;
+}
+
+// A row of the kernel table; the kernel that CRYPTHASH_KERNEL names in vain says why it is not
+// in use.
+std::string kernel_row(const std::string &kernel, bool runs, bool in_use,
+                       const std::optional<RefusedKernel> &refused) {
+  std::string row = padded(kernel, 23) + padded(runs ? "yes" : "no", 11) + (in_use ? "yes" : "no");
+  if (refused && refused->name == kernel) {
+    row += std::string(" (CRYPTHASH_KERNEL names it: ") + crypthash_strerror(refused->code) + ")";
+  }
+  return row + "\n";
+}
+
+int list_everything(const Options &opts, const Machine &m,
+                    const std::optional<RefusedKernel> &refused, Console &console) {
   console.out(processor_line(m));
   char row[256];
   console.out(std::string("libcrypthash ") + crypthash_version() + ", kernel in use: " +
               crypthash_kernel() + "\n");
-  snprintf(row, sizeof row, "%-22s %-10s %s\n", "kernel", "runs here", "in use");
-  console.out(row);
-  for (const std::string &k : selected_kernels(opts)) {
-    snprintf(row, sizeof row, "%-22s %-10s %s\n", k.c_str(),
-             crypthash_kernel_supported(k.c_str()) ? "yes" : "no",
-             k == crypthash_kernel() ? "yes" : "no");
-    console.out(row);
+  console.out(padded("kernel", 23) + padded("runs here", 11) + "in use\n");
+  const std::vector<std::string> kernels = selected_kernels(opts);
+  for (const std::string &k : kernels) {
+    console.out(kernel_row(k, crypthash_kernel_supported(k.c_str()), k == crypthash_kernel(), refused));
+  }
+  // A name this build lacks still gets its row, so that the table says why it is not in use.
+  if (refused && opts.form.empty() &&
+      std::find(kernels.begin(), kernels.end(), refused->name) == kernels.end()) {
+    const std::string shown = quote_name(refused->name);
+    console.out(kernel_row(shown, false, false, RefusedKernel{shown, refused->code, ""}));
   }
   console.out(m.directory.empty() ? "library directory: none found (looked in " + looked_in(m) + ")\n"
                                   : "library directory: " + m.directory + "\n");
@@ -817,19 +851,22 @@ int run(int argc, char **argv) {
   Options opts;
   if (!parse_options(argc, argv, opts, console)) return 1;
   int status = 0;
+  std::optional<RefusedKernel> refused_kernel;
   if (opts.help) {
     console.out(usage());
   } else if (opts.version) {
     console.out("crypthash " CRYPTHASH_VERSION " (libcrypthash " + std::string(crypthash_version()) +
                 ")\n");
-  } else if (!choose_kernel(opts, console)) {
+  } else if (!choose_kernel(opts, console, refused_kernel)) {
     status = 1;
   } else {
     const Machine machine = probe_machine(opts);
     Libraries libraries(opts, machine);
     if (opts.list) {
-      status = list_everything(opts, machine, console);
+      status = list_everything(opts, machine, refused_kernel, console);
     } else if (opts.selftest) {
+      // Every kernel is forced in turn anyway; the one asked for that cannot be is named first.
+      if (refused_kernel) console.out(refused_kernel->problem + "; it is not tested\n");
       fflush(stdout);
       const SelftestCounts counts =
           run_selftest(selected_libraries(opts), selected_kernels(opts), machine.directory,

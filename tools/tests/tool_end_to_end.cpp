@@ -296,6 +296,8 @@ TEST_F(Tool, LengthOfExtendableOutput) {
 // nothing on standard output and exits 1.
 TEST_F(Tool, RefusedCommandLines) {
   write("f", "x");
+  std::string levels;
+  for (cpu::Level level : cpu::kLevels) levels += (levels.empty() ? "" : ", ") + std::string(cpu::level_name(level));
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{"-a", "xof128", "-l", "0", "f"}, "invalid length '0'"},
       {{"-a", "xof128", "-l", "12", "f"}, "invalid length '12': give a positive multiple of 8"},
@@ -306,9 +308,10 @@ TEST_F(Tool, RefusedCommandLines) {
       {{"-a", "sponge384", "-l", "512", "f"}, "sponge384 has a fixed 384-bit digest"},
       {{"-a", "sha256", "f"}, "unknown algorithm 'sha256'"},
       {{"-i", "turbo", "f"}, "unknown implementation 'turbo'"},
-      {{"--max-level", "sse4", "f"}, "unknown processor level 'sse4'"},
+      {{"--max-level", "sse4", "f"}, "unknown processor level 'sse4' (choose from " + levels + ")\n"},
       {{"--max-level", "sse2", "f"}, "--max-level applies to -i, --list and --selftest"},
       {{"--kernel", "turbo", "f"}, "--kernel turbo: no such kernel (choose from "},
+      {{"--kernel", "", "f"}, "--kernel '': no such kernel (choose from "},
       {{"--kernel", "portable", "-i", "ref", "f"}, "-i and --kernel exclude each other"},
       {{"-j", "0", "f"}, "invalid number of jobs '0'"},
       {{"--raw", "f", "f"}, "--raw writes the digest of one FILE"},
@@ -700,6 +703,42 @@ TEST_F(Tool, SelftestPasses) {
       const bool runs_here = option != "--max-level" ? cpu_runs(b.level) : std::string(b.level) == "sse2";
       EXPECT_EQ(outcome("lib" + std::string(b.name) + ".so"), runs_here ? "passed" : "skippe") << r.out;
     }
+  }
+}
+
+// A CRYPTHASH_KERNEL that this build lacks or this machine cannot run stops hashing, but --list
+// still shows the table, whose row for that name says why it is not in use, and --selftest
+// tests what the machine runs and says that the named kernel is not.
+TEST_F(Tool, ListAndSelftestShowARefusedKernel) {
+  std::vector<std::pair<std::string, int>> refused = {{"turbo", CRYPTHASH_ERROR_KERNEL}};
+  for (const std::string &k : kernels()) {
+    if (!crypthash_kernel_supported(k.c_str())) refused.emplace_back(k, CRYPTHASH_ERROR_UNSUPPORTED);
+  }
+  write("f", "x");
+  for (const auto &[name, code] : refused) {
+    const std::string env = "CRYPTHASH_KERNEL=" + name;
+    Result r = run_program(tool_, {"--list"}, "", "", {env});
+    EXPECT_EQ(r.status, 0) << name << ": " << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::regex row("\n" + name + " +no +no \\(CRYPTHASH_KERNEL names it: " +
+                         crypthash_strerror(code) + "\\)\n");
+    EXPECT_TRUE(std::regex_search(r.out, row)) << name << " in\n" << r.out;
+    for (const std::string &k : kernels()) {
+      EXPECT_NE(r.out.find("\n" + k + " "), std::string::npos) << k << " missing from\n" << r.out;
+    }
+    EXPECT_NE(r.out.find("\nlib" + std::string(built().front().name) + ".so "), std::string::npos) << r.out;
+
+    r = run_program(tool_, {"--selftest"}, "", "", {env});
+    EXPECT_EQ(r.status, 0) << name << ": " << r.out << r.err;
+    EXPECT_EQ(r.out.rfind(env + ": ", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("; it is not tested\n"), std::string::npos) << r.out;
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("\nselftest: [1-9]\\d* passed, 0 failed, \\d+ skipped\n$")))
+        << r.out;
+
+    r = run_program(tool_, {"f"}, "", "", {env});
+    EXPECT_EQ(r.status, 1) << "hashing keeps refusing " << name;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("crypthash: " + env + ": ", 0), 0u) << r.err;
   }
 }
 

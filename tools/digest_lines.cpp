@@ -115,8 +115,9 @@ bool LineParser::digest_fits(const Instance &instance, uint64_t tag_bits,
   if (hex_digits == 0 || hex_digits % 2 != 0) return false;
   const uint64_t bits = 4 * static_cast<uint64_t>(hex_digits);
   if (tag_bits != 0 && tag_bits != bits) return false;
-  if (rules_.bits != 0 && rules_.bits != bits) return false;
-  return !instance.fixed_output() || bits == 8 * static_cast<uint64_t>(instance.digest);
+  // -l concerns extendable output; a fixed-output digest has its own length.
+  if (instance.fixed_output()) return bits == 8 * static_cast<uint64_t>(instance.digest);
+  return rules_.bits == 0 || rules_.bits == bits;
 }
 
 std::optional<ChecksumLine> LineParser::parse_tagged(const Instance &instance, uint64_t tag_bits,
@@ -176,7 +177,9 @@ std::optional<ChecksumLine> LineParser::parse(std::string_view text) {
   size_t hex_end = i;
   while (hex_end < text.size() && hex_value(text[hex_end]) >= 0) ++hex_end;
   const std::string_view hex = text.substr(i, hex_end - i);
-  if (!digest_fits(*rules_.instance, 0, hex.size())) return std::nullopt;
+  const bool needs_instance = rules_.untagged_need_instance && hex.size() % 2 == 0 &&
+                              4 * static_cast<uint64_t>(hex.size()) == rules_.bits;
+  if (!needs_instance && !digest_fits(*rules_.instance, 0, hex.size())) return std::nullopt;
   if (hex_end + 1 >= text.size() || !blank(text[hex_end])) return std::nullopt;
   size_t name_at = hex_end + 1;
   const bool single_space =
@@ -192,7 +195,7 @@ std::optional<ChecksumLine> LineParser::parse(std::string_view text) {
   ChecksumLine line;
   std::optional<std::string> name = file_name(text.substr(name_at), escaped);
   if (!name || !from_hex(hex, line.digest)) return std::nullopt;
-  line.instance = rules_.instance;
+  line.instance = needs_instance ? nullptr : rules_.instance;
   line.bits = 4 * static_cast<uint64_t>(hex.size());
   line.file = std::move(*name);
   return line;

@@ -40,7 +40,7 @@ std::string digest_line(const std::string &hex, const std::string &file,
 std::string check_line_name(const std::string &file);
 
 struct ChecksumLine {
-  const Instance *instance = nullptr;
+  const Instance *instance = nullptr;  // null: see CheckRules::untagged_need_instance
   uint64_t bits = 0;  // the digest length
   std::vector<unsigned char> digest;
   std::string file;
@@ -48,11 +48,15 @@ struct ChecksumLine {
 
 // What a list is read with: plain lines are digests of `instance` (-a, or the default); a tagged
 // line names its own instance, which must be `instance` when `only_instance` (-a given).
-// `bits` (-l) nonzero: every digest must have that many bits.
+// `bits` (-l) nonzero: every digest of extendable output must have that many bits. `untagged_need_instance`: -l
+// without -a names a length the default instance lacks, so it is meant for tagged lines of
+// extendable output; a plain line of that length then parses with a null `instance` (it could
+// be checked only with an -a that names its instance).
 struct CheckRules {
   const Instance *instance;
   bool only_instance = false;
   uint64_t bits = 0;
+  bool untagged_need_instance = false;
 };
 
 class LineParser {

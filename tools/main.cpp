@@ -372,7 +372,9 @@ bool parse_options(int argc, char **argv, Options &opts, Console &console) {
                                 "picks the code of libcrypthash");
   }
   const Instance &instance = *opts.instance;
-  if (opts.length_given && instance.fixed_output() &&
+  // In --check without -a the instance of a tagged line is the line's own, so -l concerns those
+  // of extendable output; plain lines then need -a (the check says so line by line).
+  if (opts.length_given && instance.fixed_output() && (opts.algorithm_given || !opts.check) &&
       opts.bits != 8 * static_cast<uint64_t>(instance.digest)) {
     return usage_error(console, std::string(instance.name) + " has a fixed " +
                                     std::to_string(8 * instance.digest) +
@@ -622,7 +624,10 @@ class Checker {
       : opts_(opts),
         libraries_(libraries),
         console_(console),
-        parser_(CheckRules{opts.instance, opts.algorithm_given, opts.length_given ? opts.bits : 0}),
+        parser_(CheckRules{opts.instance, opts.algorithm_given, opts.length_given ? opts.bits : 0,
+                           opts.length_given && !opts.algorithm_given &&
+                               opts.instance->fixed_output() &&
+                               opts.bits != 8 * static_cast<uint64_t>(opts.instance->digest)}),
         run_(opts, [this](Item &item) { finish(item); }) {}
 
   // Returns 1 if anything in the list failed.
@@ -651,6 +656,13 @@ class Checker {
       counts_.formatted = true;
       item.formatted = true;
       item.line = std::move(*line);
+      if (item.line.instance == nullptr) {
+        item.problem = "-l " + std::to_string(opts_.bits) + " without -a applies to tagged lines; " +
+                       "give -a " + join(extendable_names(), " or -a ") +
+                       " to check this line without a tag";
+        run_.note(std::move(item));
+        continue;
+      }
       CryptHashFn library = nullptr;
       if (!opts_.form.empty()) {
         library = libraries_.get(*item.line.instance, item.problem);

@@ -306,6 +306,8 @@ TEST_F(Tool, RefusedCommandLines) {
       {{"-a", "xof128", "-l", "18446744073709551616", "f"}, "invalid length '18446744073709551616'"},
       {{"-a", "xof128", "-i", "ref", "-l", "2147483648", "f"}, "with -i the length is at most 2147483640"},
       {{"-a", "sponge384", "-l", "512", "f"}, "sponge384 has a fixed 384-bit digest"},
+      {{"-c", "-a", "sponge384", "-l", "512", "f"}, "sponge384 has a fixed 384-bit digest"},
+      {{"-l", "64", "f"}, "fsponge768 has a fixed 768-bit digest"},
       {{"-a", "sha256", "f"}, "unknown algorithm 'sha256'"},
       {{"-i", "turbo", "f"}, "unknown implementation 'turbo'"},
       {{"--max-level", "sse4", "f"}, "unknown processor level 'sse4' (choose from " + levels + ")\n"},
@@ -442,6 +444,35 @@ TEST_F(Check, LinesOfAnotherInstanceOrLength) {
   const Result r = run({"-a", "xof128", "-l", "16", "-c", "sums"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "crypthash: sums: no properly formatted checksum lines found\n") << "-l 16";
+}
+
+// In --check, -l without -a sets the length of the tagged lines of extendable output (each names
+// its instance); a plain line is then a digest of no known instance, which the check says.
+TEST_F(Check, LengthWithoutAlgorithmIsForTaggedLines) {
+  std::string tagged;
+  for (const char *instance : {"xof128", "xof160", "sponge512"}) {
+    tagged += run({"--tag", "-a", instance, "-l", instance[0] == 'x' ? "64" : "512", "plain"}).out;
+  }
+  write("tagged.sums", tagged);
+  Result r = run({"-c", "-l", "64", "tagged.sums"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "plain: OK\nplain: OK\nplain: OK\n");
+  EXPECT_EQ(r.err, "");
+  r = run({"-c", "-l", "72", "tagged.sums"});
+  EXPECT_EQ(r.status, 0) << "only the length of extendable output";
+  EXPECT_EQ(r.out, "plain: OK\n");
+  EXPECT_EQ(r.err, "crypthash: WARNING: 2 lines are improperly formatted\n");
+
+  write("plain.sums", run({"-a", "xof128", "-l", "64", "plain"}).out);
+  r = run({"-c", "-l", "64", "plain.sums"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "crypthash: plain.sums: 1: -l 64 without -a applies to tagged lines; give -a "
+                   "xof128 or -a xof160 to check this line without a tag\n"
+                   "crypthash: WARNING: 1 line could not be checked\n");
+  r = run({"-c", "-a", "xof128", "-l", "64", "plain.sums"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "plain: OK\n");
 }
 
 // The same lists through sha512sum (with real SHA-512 digests) and through this tool (with its

@@ -67,12 +67,14 @@ class LineParser {
   // formatted (a file name holding a NUL is). One parser reads all lists of a run: a list whose
   // first line uses one space between digest and name ("HEX NAME") reads the two-space layout
   // with the mark as part of the name, and the other way round refuses single-space lines.
-  std::optional<ChecksumLine> parse(std::string_view line);
+  // The name is made from the line's own bytes, in place, so a long line is held once.
+  std::optional<ChecksumLine> parse(std::string line);
 
  private:
   bool digest_fits(const Instance &instance, uint64_t tag_bits, size_t hex_digits) const;
+  // The tagged line `text` from just after its '('.
   std::optional<ChecksumLine> parse_tagged(const Instance &instance, uint64_t tag_bits,
-                                           std::string_view rest, bool escaped) const;
+                                           std::string &text, size_t at, bool escaped) const;
 
   CheckRules rules_;
   int single_space_ = -1;  // -1 until a plain line decides; then 1 or 0

@@ -192,6 +192,21 @@ class Console {
     fflush(stdout);  // keep the order of the two streams on a shared terminal or file
     fprintf(stderr, "crypthash: %s\n", text.c_str());
   }
+  // "crypthash: FILE: text", the name quoted as quote_name does, without a copy where it
+  // needs no quotes (a name may be as long as a line of a list).
+  void error_about(const std::string &file, std::string_view text) {
+    fflush(stdout);
+    fputs("crypthash: ", stderr);
+    if (needs_quotes(file)) {
+      const std::string quoted = quote_name(file);
+      fwrite(quoted.data(), 1, quoted.size(), stderr);
+    } else {
+      fwrite(file.data(), 1, file.size(), stderr);
+    }
+    fputs(": ", stderr);
+    fwrite(text.data(), 1, text.size(), stderr);
+    fputc('\n', stderr);
+  }
   // Flushes standard output; false (with a message) if anything written was lost.
   bool finish() {
     if ((fflush(stdout) != 0 || ferror(stdout)) && write_errno_ == 0) {
@@ -556,10 +571,9 @@ class Run {
   OrderedJobs<Item> jobs_;
 };
 
-Task make_task(const std::string &file, const Instance &instance, uint64_t bits,
-               CryptHashFn library) {
+Task make_task(std::string file, const Instance &instance, uint64_t bits, CryptHashFn library) {
   Task task;
-  task.file = file;
+  task.file = std::move(file);
   task.instance = &instance;
   task.bits = instance.fixed_output() ? 8 * static_cast<uint64_t>(instance.digest) : bits;
   task.library = library;
@@ -584,7 +598,7 @@ int hash_files(const Options &opts, Libraries &libraries, Console &console) {
   const auto print = [&](Item &item) {
     Job &job = *item.job;
     if (!job.outcome.ok()) {
-      console.error(quote_name(job.task.file) + ": " + input_problem(job.outcome));
+      console.error_about(job.task.file, input_problem(job.outcome));
       status = 1;
       return;
     }
@@ -648,7 +662,7 @@ class Checker {
       if (text.empty()) continue;
       Item item;
       item.line_number = number;
-      std::optional<ChecksumLine> line = parser_.parse(text);
+      std::optional<ChecksumLine> line = parser_.parse(std::move(text));
       if (!line || (from_stdin && line->file == "-")) {
         run_.note(std::move(item));
         continue;
@@ -676,7 +690,8 @@ class Checker {
           continue;
         }
       }
-      Task task = make_task(item.line.file, *item.line.instance, item.line.bits, library);
+      // The task holds the line's name from now on: one copy of a long line.
+      Task task = make_task(std::move(item.line.file), *item.line.instance, item.line.bits, library);
       run_.hash(std::move(item), std::move(task));
     }
     run_.drain();
@@ -695,6 +710,16 @@ class Checker {
 
   bool quiet() const { return opts_.verbosity == Verbosity::quiet; }
   bool status_only() const { return opts_.verbosity == Verbosity::status; }
+
+  // "FILE: OK" and the like, the name written as it is unless it must be escaped.
+  void result_line(const std::string &file, const char *result) {
+    if (file.find('\n') != std::string::npos) {
+      console_.out(check_line_name(file));
+    } else {
+      console_.out(file);
+    }
+    console_.out(result);
+  }
 
   bool matches(Job &job, const std::vector<unsigned char> &want) {
     size_t at = 0;
@@ -718,32 +743,32 @@ class Checker {
       return;
     }
     const ChecksumLine &line = item.line;
-    const std::string name = status_only() ? line.file : check_line_name(line.file);
     if (!item.job) {
       ++counts_.unchecked;
       if (!status_only()) console_.error(where + item.problem);
       return;
     }
     Job &job = *item.job;
+    const std::string &file = job.task.file;
     const Outcome &o = job.outcome;
     if (o.error == ENOENT && !o.opened && opts_.ignore_missing) return;
     if (o.error != 0) {
       ++counts_.unreadable;
-      console_.error(quote_name(line.file) + ": " + strerror(o.error));
-      if (!status_only()) console_.out(name + ": FAILED open or read\n");
+      console_.error_about(file, strerror(o.error));
+      if (!status_only()) result_line(file, ": FAILED open or read\n");
       return;
     }
     if (!o.failure.empty()) {
       ++counts_.unchecked;
-      if (!status_only()) console_.error(quote_name(line.file) + ": " + o.failure);
+      if (!status_only()) console_.error_about(file, o.failure);
       return;
     }
     if (matches(job, line.digest)) {
       ++counts_.verified;
-      if (!status_only() && !quiet()) console_.out(name + ": OK\n");
+      if (!status_only() && !quiet()) result_line(file, ": OK\n");
     } else {
       ++counts_.mismatched;
-      if (!status_only()) console_.out(name + ": FAILED\n");
+      if (!status_only()) result_line(file, ": FAILED\n");
     }
   }
 

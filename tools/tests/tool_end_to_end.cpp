@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -1005,6 +1006,23 @@ TEST_F(Tool, OneShotFormReportsAMessageThatDoesNotFit) {
   EXPECT_EQ(r.out, reference_digest(instance::sponge384, "after", 384) + "  after\n");
   EXPECT_EQ(r.err, "crypthash: big: does not fit in memory (0 bytes read); -i hashes a whole "
                    "message in one call\n");
+}
+
+// --check holds a line once: a line naming a 60 MB file name is checked (the name is too long to
+// open) under a 200 MB address-space limit, which three copies of it and their growth exceed.
+TEST_F(Tool, CheckHoldsOneCopyOfALongLine) {
+#ifdef CRYPTHASH_SANITIZED
+  GTEST_SKIP() << "the sanitizer runtimes need more address space than the limit leaves";
+#endif
+  const std::string name(60'000'000, 'n');
+  write("sums", std::string(192, '0') + "  " + name + "\n");
+  const Result r = run_program("sh", {"-c", "ulimit -v 200000 && exec \"$0\" \"$@\"", tool_, "-c", "sums"},
+                               "", "/dev/null");
+  EXPECT_EQ(r.status, 1);
+  const std::string want = "crypthash: " + name + ": " + strerror(ENAMETOOLONG) +
+                           "\ncrypthash: WARNING: 1 listed file could not be read\n";
+  EXPECT_TRUE(r.err == want) << r.err.size() << " bytes on standard error, ending in "
+                             << r.err.substr(r.err.size() - std::min<size_t>(r.err.size(), 200));
 }
 
 // Without /proc (a tmpfs over it in a private mount namespace) the tool still finds the

@@ -2,6 +2,7 @@
 // formats of sha512sum, through libcrypthash (or, with -i, one of the one-shot libraries).
 #include <errno.h>
 #include <getopt.h>
+#include <malloc.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -183,26 +184,44 @@ struct Options {
 class Console {
  public:
   void out(std::string_view text) { write(text.data(), text.size()); }
+  // Bytes in lower-case hexadecimal, through a buffer of its own (no allocation).
+  void hex(const unsigned char *bytes, size_t n) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    char text[4096];
+    for (size_t at = 0; at < n;) {
+      const size_t take = std::min(n - at, sizeof text / 2);
+      for (size_t i = 0; i < take; ++i) {
+        text[2 * i] = kDigits[bytes[at + i] >> 4];
+        text[2 * i + 1] = kDigits[bytes[at + i] & 15];
+      }
+      write(text, 2 * take);
+      at += take;
+    }
+  }
   void write(const void *bytes, size_t n) {
     if (n == 0 || write_errno_ != 0) return;
     if (fwrite(bytes, 1, n, stdout) != n) write_errno_ = errno ? errno : EIO;
   }
   bool failed() const { return write_errno_ != 0; }
-  void error(const std::string &text) {
+  void error(std::string_view text) {
     fflush(stdout);  // keep the order of the two streams on a shared terminal or file
-    fprintf(stderr, "crypthash: %s\n", text.c_str());
+    fputs("crypthash: ", stderr);
+    fwrite(text.data(), 1, text.size(), stderr);
+    fputc('\n', stderr);
   }
   // "crypthash: FILE: text", the name quoted as quote_name does, without a copy where it
   // needs no quotes (a name may be as long as a line of a list).
+  // Throws nothing: without memory for the quoting, the name is written as it is.
   void error_about(const std::string &file, std::string_view text) {
     fflush(stdout);
     fputs("crypthash: ", stderr);
-    if (needs_quotes(file)) {
-      const std::string quoted = quote_name(file);
-      fwrite(quoted.data(), 1, quoted.size(), stderr);
-    } else {
-      fwrite(file.data(), 1, file.size(), stderr);
+    std::string quoted;
+    try {
+      if (needs_quotes(file)) quoted = quote_name(file);
+    } catch (const std::bad_alloc &) {
     }
+    const std::string &name = quoted.empty() ? file : quoted;
+    fwrite(name.data(), 1, name.size(), stderr);
     fputs(": ", stderr);
     fwrite(text.data(), 1, text.size(), stderr);
     fputc('\n', stderr);
@@ -541,6 +560,7 @@ struct Item {
   bool formatted = false;  // --check: the line parsed into `line`
   ChecksumLine line;
   std::string problem;  // a line that cannot be checked: why
+  int error = 0;        // or an errno value: ENOMEM, for a line there was no memory for
 };
 
 // Hands out the inputs of a run to the hashing, and the turns of standard input.
@@ -549,18 +569,22 @@ class Run {
   Run(const Options &opts, std::function<void(Item &)> finish)
       : jobs_(opts.jobs, kBatch,
               [this](Item *const *items, size_t count) {
-                std::vector<Job *> batch;
-                for (size_t i = 0; i < count; ++i) batch.push_back(items[i]->job.get());
-                hashing_.run(batch.data(), batch.size());
+                // No more than kBatch items come at once; the work allocates nothing here.
+                Job *batch[kBatch];
+                for (size_t i = 0; i < count; ++i) batch[i] = items[i]->job.get();
+                hashing_.run(batch, count);
               },
               std::move(finish)) {}
 
+  // May throw std::bad_alloc, and then queues nothing (the turn of standard input included).
   void hash(Item item, Task task) {
-    if (task.file == "-") task.stdin_turn = stdin_turns_++;
+    const bool from_stdin = task.file == "-";
+    if (from_stdin) task.stdin_turn = stdin_turns_;
     const bool groupable = task.library == nullptr && small_file(task.file);
     item.job = std::make_unique<Job>();
     item.job->task = std::move(task);
     jobs_.add(std::move(item), true, groupable);
+    if (from_stdin) ++stdin_turns_;
   }
   void note(Item item) { jobs_.add(std::move(item), false, false); }
   void drain() { jobs_.drain(); }
@@ -580,8 +604,8 @@ Task make_task(std::string file, const Instance &instance, uint64_t bits, CryptH
   return task;
 }
 
-std::string input_problem(const Outcome &o) {
-  return o.error != 0 ? strerror(o.error) : o.failure;
+std::string_view input_problem(const Outcome &o) {
+  return o.error != 0 ? std::string_view(strerror(o.error)) : std::string_view(o.failure);
 }
 
 int hash_files(const Options &opts, Libraries &libraries, Console &console) {
@@ -595,8 +619,9 @@ int hash_files(const Options &opts, Libraries &libraries, Console &console) {
     }
   }
   int status = 0;
-  const auto print = [&](Item &item) {
-    Job &job = *item.job;
+  // Prints one result; what it allocates comes before anything is written, so that running out
+  // of memory leaves no part of a line.
+  const auto print_result = [&](Job &job) {
     if (!job.outcome.ok()) {
       console.error_about(job.task.file, input_problem(job.outcome));
       status = 1;
@@ -612,16 +637,33 @@ int hash_files(const Options &opts, Libraries &libraries, Console &console) {
     }
     const LineFrame frame = line_frame(job.task.file, opts.tag ? opts.instance->name : nullptr,
                                        job.task.bits, opts.zero);
-    console.out(frame.before);
+    bool first = true;
     each_output_piece(job.outcome, bytes, [&](const unsigned char *p, size_t n) {
-      console.out(to_hex(p, n));
+      if (first) console.out(frame.before);
+      first = false;
+      console.hex(p, n);
       return !console.failed();
     });
-    console.out(frame.after);
+    if (!first) console.out(frame.after);
+  };
+  const auto print = [&](Item &item) {
+    try {
+      print_result(*item.job);
+    } catch (const std::bad_alloc &) {
+      console.error_about(item.job->task.file, strerror(ENOMEM));
+      status = 1;
+    }
   };
   Run run(opts, print);
   for (const std::string &file : opts.files) {
-    run.hash(Item{}, make_task(file, *opts.instance, opts.bits, library));
+    try {
+      run.hash(Item{}, make_task(file, *opts.instance, opts.bits, library));
+    } catch (const std::bad_alloc &) {
+      // Not queued: what came before is printed first, to keep the order of the files.
+      run.drain();
+      console.error_about(file, strerror(ENOMEM));
+      status = 1;
+    }
   }
   run.drain();
   return status;
@@ -657,46 +699,19 @@ class Checker {
     LineReader lines(input);
     std::string text;
     for (uint64_t number = 1; lines.next(text); ++number) {
-      if (!text.empty() && text[0] == '#') continue;
-      if (!text.empty() && text.back() == '\r') text.pop_back();
-      if (text.empty()) continue;
-      Item item;
-      item.line_number = number;
-      std::optional<ChecksumLine> line = parser_.parse(std::move(text));
-      if (!line || (from_stdin && line->file == "-")) {
-        run_.note(std::move(item));
+      if (lines.lost()) {
+        no_memory_for(number);
         continue;
       }
-      counts_.formatted = true;
-      item.formatted = true;
-      item.line = std::move(*line);
-      if (item.line.instance == nullptr) {
-        item.problem = "-l " + std::to_string(opts_.bits) + " without -a applies to tagged lines; " +
-                       "give -a " + join(extendable_names(), " or -a ") +
-                       " to check this line without a tag";
-        run_.note(std::move(item));
-        continue;
+      try {
+        read_line(std::move(text), number, from_stdin);
+      } catch (const std::bad_alloc &) {
+        no_memory_for(number);
       }
-      CryptHashFn library = nullptr;
-      if (!opts_.form.empty()) {
-        library = libraries_.get(*item.line.instance, item.problem);
-        if (library != nullptr && item.line.bits > kMaxLibraryBits) {
-          library = nullptr;
-          item.problem = "a digest longer than " + std::to_string(kMaxLibraryBits) +
-                         " bits cannot be checked with -i";
-        }
-        if (library == nullptr) {
-          run_.note(std::move(item));
-          continue;
-        }
-      }
-      // The task holds the line's name from now on: one copy of a long line.
-      Task task = make_task(std::move(item.line.file), *item.line.instance, item.line.bits, library);
-      run_.hash(std::move(item), std::move(task));
     }
     run_.drain();
     if (lines.error() != 0) {
-      console_.error(shown_list_ + ": read error");
+      console_.error(shown_list_ + ": " + (lines.error() == ENOMEM ? strerror(ENOMEM) : "read error"));
       return 1;
     }
     return summary();
@@ -708,16 +723,71 @@ class Checker {
     uint64_t malformed = 0, unreadable = 0, unchecked = 0, mismatched = 0, verified = 0;
   };
 
+  // One line of the list, queued to be hashed or reported in its turn. May throw
+  // std::bad_alloc, and then queues nothing.
+  void read_line(std::string text, uint64_t number, bool from_stdin) {
+    if (!text.empty() && text[0] == '#') return;
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    if (text.empty()) return;
+    Item item;
+    item.line_number = number;
+    std::optional<ChecksumLine> line = parser_.parse(std::move(text));
+    if (!line || (from_stdin && line->file == "-")) {
+      run_.note(std::move(item));
+      return;
+    }
+    counts_.formatted = true;
+    item.formatted = true;
+    item.line = std::move(*line);
+    if (item.line.instance == nullptr) {
+      item.problem = "-l " + std::to_string(opts_.bits) + " without -a applies to tagged lines; " +
+                     "give -a " + join(extendable_names(), " or -a ") +
+                     " to check this line without a tag";
+      run_.note(std::move(item));
+      return;
+    }
+    CryptHashFn library = nullptr;
+    if (!opts_.form.empty()) {
+      library = libraries_.get(*item.line.instance, item.problem);
+      if (library != nullptr && item.line.bits > kMaxLibraryBits) {
+        library = nullptr;
+        item.problem = "a digest longer than " + std::to_string(kMaxLibraryBits) +
+                       " bits cannot be checked with -i";
+      }
+      if (library == nullptr) {
+        run_.note(std::move(item));
+        return;
+      }
+    }
+    // The task holds the line's name from now on: one copy of a long line.
+    Task task = make_task(std::move(item.line.file), *item.line.instance, item.line.bits, library);
+    run_.hash(std::move(item), std::move(task));
+  }
+
+  // A line that could not be read or queued for want of memory: it could not be checked.
+  void no_memory_for(uint64_t number) {
+    counts_.formatted = true;
+    const auto lost = [number] {
+      Item item;
+      item.line_number = number;
+      item.formatted = true;
+      item.error = ENOMEM;
+      return item;
+    };
+    try {
+      run_.note(lost());
+    } catch (const std::bad_alloc &) {
+      run_.drain();  // the lines before it first
+      Item item = lost();
+      finish(item);
+    }
+  }
+
   bool quiet() const { return opts_.verbosity == Verbosity::quiet; }
   bool status_only() const { return opts_.verbosity == Verbosity::status; }
 
-  // "FILE: OK" and the like, the name written as it is unless it must be escaped.
-  void result_line(const std::string &file, const char *result) {
-    if (file.find('\n') != std::string::npos) {
-      console_.out(check_line_name(file));
-    } else {
-      console_.out(file);
-    }
+  void result_line(const std::string &name, const char *result) {
+    console_.out(name);
     console_.out(result);
   }
 
@@ -732,43 +802,70 @@ class Checker {
     return same && at == want.size();
   }
 
+  // Reports one line in its turn. Throws nothing: without memory for the report, the line
+  // counts as one that could not be checked.
   void finish(Item &item) {
-    const std::string where = shown_list_ + ": " + std::to_string(item.line_number) + ": ";
+    try {
+      finish_line(item);
+    } catch (const std::bad_alloc &) {
+      ++counts_.unchecked;
+      console_.error_about(item.job ? item.job->task.file : shown_list_, strerror(ENOMEM));
+    }
+  }
+
+  // What it allocates comes before the counts and the output, so that a std::bad_alloc leaves
+  // neither half done.
+  void finish_line(Item &item) {
+    const auto where = [&] { return shown_list_ + ": " + std::to_string(item.line_number) + ": "; };
     if (!item.formatted) {
-      ++counts_.malformed;
       if (opts_.verbosity == Verbosity::warn) {
-        console_.error(where + "improperly formatted " + opts_.instance->name +
-                       " checksum line");
+        const std::string message =
+            where() + "improperly formatted " + opts_.instance->name + " checksum line";
+        console_.error(message);
       }
+      ++counts_.malformed;
       return;
     }
     const ChecksumLine &line = item.line;
     if (!item.job) {
+      if (!status_only()) {
+        const std::string message = where() + (item.error != 0 ? strerror(item.error) : item.problem);
+        console_.error(message);
+      }
       ++counts_.unchecked;
-      if (!status_only()) console_.error(where + item.problem);
       return;
     }
     Job &job = *item.job;
     const std::string &file = job.task.file;
     const Outcome &o = job.outcome;
     if (o.error == ENOENT && !o.opened && opts_.ignore_missing) return;
-    if (o.error != 0) {
-      ++counts_.unreadable;
+    // The name for "FILE: OK" as it stands, or escaped when it holds a newline.
+    const bool escape = !status_only() && file.find('\n') != std::string::npos;
+    const std::string escaped = escape ? check_line_name(file) : std::string();
+    const std::string &shown = escape ? escaped : file;
+    if (o.error == ENOMEM) {
+      // Not the file's fault: it could not be checked.
       console_.error_about(file, strerror(o.error));
-      if (!status_only()) result_line(file, ": FAILED open or read\n");
+      ++counts_.unchecked;
+      return;
+    }
+    if (o.error != 0) {
+      console_.error_about(file, strerror(o.error));
+      if (!status_only()) result_line(shown, ": FAILED open or read\n");
+      ++counts_.unreadable;
       return;
     }
     if (!o.failure.empty()) {
-      ++counts_.unchecked;
       if (!status_only()) console_.error_about(file, o.failure);
+      ++counts_.unchecked;
       return;
     }
     if (matches(job, line.digest)) {
+      if (!status_only() && !quiet()) result_line(shown, ": OK\n");
       ++counts_.verified;
-      if (!status_only() && !quiet()) result_line(file, ": OK\n");
     } else {
+      if (!status_only()) result_line(shown, ": FAILED\n");
       ++counts_.mismatched;
-      if (!status_only()) result_line(file, ": FAILED\n");
     }
   }
 
@@ -883,8 +980,7 @@ int list_everything(const Options &opts, const Machine &m,
   return 0;
 }
 
-int run(int argc, char **argv) {
-  Console console;
+int run(Console &console, int argc, char **argv) {
   Options opts;
   if (!parse_options(argc, argv, opts, console)) return 1;
   int status = 0;
@@ -916,6 +1012,20 @@ int run(int argc, char **argv) {
       status = hash_files(opts, libraries, console);
     }
   }
+  return status;
+}
+
+// Running out of memory fails one input where it can (that input's message, the others
+// hashed); anywhere else it ends the run with one message rather than an abort.
+int run(int argc, char **argv) {
+  Console console;
+  int status;
+  try {
+    status = run(console, argc, argv);
+  } catch (const std::bad_alloc &) {
+    console.error(strerror(ENOMEM));
+    status = 1;
+  }
   if (!console.finish()) status = 1;
   return status;
 }
@@ -923,4 +1033,13 @@ int run(int argc, char **argv) {
 }  // namespace
 }  // namespace crypthash::tool
 
-int main(int argc, char **argv) { return crypthash::tool::run(argc, argv); }
+int main(int argc, char **argv) {
+#ifdef M_ARENA_MAX
+  // One malloc arena for all threads: each further arena reserves 64 MiB of address space,
+  // and under an address-space limit (ulimit -v) -j N would spend it there, leaving threads
+  // without an arena no memory at all. The tool allocates little per file, so they do not
+  // contend for it.
+  mallopt(M_ARENA_MAX, 1);
+#endif
+  return crypthash::tool::run(argc, argv);
+}

@@ -209,22 +209,25 @@ class Console {
     fwrite(text.data(), 1, text.size(), stderr);
     fputc('\n', stderr);
   }
+  // "crypthash: WHERE: TEXT" without building the line (nothing allocated).
+  void error(std::string_view where, std::string_view text) {
+    fflush(stdout);
+    fputs("crypthash: ", stderr);
+    fwrite(where.data(), 1, where.size(), stderr);
+    fputs(": ", stderr);
+    fwrite(text.data(), 1, text.size(), stderr);
+    fputc('\n', stderr);
+  }
   // "crypthash: FILE: text", the name quoted as quote_name does, without a copy where it
   // needs no quotes (a name may be as long as a line of a list).
   // Throws nothing: without memory for the quoting, the name is written as it is.
   void error_about(const std::string &file, std::string_view text) {
-    fflush(stdout);
-    fputs("crypthash: ", stderr);
     std::string quoted;
     try {
       if (needs_quotes(file)) quoted = quote_name(file);
     } catch (const std::bad_alloc &) {
     }
-    const std::string &name = quoted.empty() ? file : quoted;
-    fwrite(name.data(), 1, name.size(), stderr);
-    fputs(": ", stderr);
-    fwrite(text.data(), 1, text.size(), stderr);
-    fputc('\n', stderr);
+    error(quoted.empty() ? file : quoted, text);
   }
   // Flushes standard output; false (with a message) if anything written was lost.
   bool finish() {
@@ -809,7 +812,11 @@ class Checker {
       finish_line(item);
     } catch (const std::bad_alloc &) {
       ++counts_.unchecked;
-      console_.error_about(item.job ? item.job->task.file : shown_list_, strerror(ENOMEM));
+      if (item.job) {
+        console_.error_about(item.job->task.file, strerror(ENOMEM));
+      } else {
+        console_.error(shown_list_, strerror(ENOMEM));
+      }
     }
   }
 

@@ -13,30 +13,30 @@ int hex_value(char c) {
 
 bool blank(char c) { return c == ' ' || c == '\t'; }
 
-// Undoes escape_name; nullopt for any other escape, a trailing backslash or a NUL.
-std::optional<std::string> unescape_name(std::string_view name) {
-  std::string out;
-  for (size_t i = 0; i < name.size(); ++i) {
-    if (name[i] == '\0') return std::nullopt;
-    if (name[i] != '\\') {
-      out += name[i];
+// The name that is `line[from, to)`, made in place, so that a long line is held once: as it is,
+// or with escape_name undone. Nullopt for a NUL, and when escaped for any other escape or a
+// trailing backslash.
+std::optional<std::string> take_name(std::string &line, size_t from, size_t to, bool escaped) {
+  line.resize(to);
+  line.erase(0, from);
+  if (line.find('\0') != std::string::npos) return std::nullopt;
+  if (!escaped) return std::move(line);
+  size_t out = 0;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] != '\\') {
+      line[out++] = line[i];
       continue;
     }
-    if (++i == name.size()) return std::nullopt;
-    switch (name[i]) {
-      case '\\': out += '\\'; break;
-      case 'n': out += '\n'; break;
-      case 'r': out += '\r'; break;
+    if (++i == line.size()) return std::nullopt;
+    switch (line[i]) {
+      case '\\': line[out++] = '\\'; break;
+      case 'n': line[out++] = '\n'; break;
+      case 'r': line[out++] = '\r'; break;
       default: return std::nullopt;
     }
   }
-  return out;
-}
-
-std::optional<std::string> file_name(std::string_view name, bool escaped) {
-  if (escaped) return unescape_name(name);
-  if (name.find('\0') != std::string_view::npos) return std::nullopt;
-  return std::string(name);
+  line.resize(out);
+  return std::move(line);
 }
 
 // A decimal bit count: digits only, no leading zero, no overflow.
@@ -115,12 +115,15 @@ bool LineParser::digest_fits(const Instance &instance, uint64_t tag_bits,
   if (hex_digits == 0 || hex_digits % 2 != 0) return false;
   const uint64_t bits = 4 * static_cast<uint64_t>(hex_digits);
   if (tag_bits != 0 && tag_bits != bits) return false;
-  if (rules_.bits != 0 && rules_.bits != bits) return false;
-  return !instance.fixed_output() || bits == 8 * static_cast<uint64_t>(instance.digest);
+  // -l concerns extendable output; a fixed-output digest has its own length.
+  if (instance.fixed_output()) return bits == 8 * static_cast<uint64_t>(instance.digest);
+  return rules_.bits == 0 || rules_.bits == bits;
 }
 
 std::optional<ChecksumLine> LineParser::parse_tagged(const Instance &instance, uint64_t tag_bits,
-                                                     std::string_view rest, bool escaped) const {
+                                                     std::string &text, size_t at,
+                                                     bool escaped) const {
+  const std::string_view rest = std::string_view(text).substr(at);
   // The name ends at the last ')', so that it may hold ") = " itself.
   const size_t close = rest.rfind(')');
   if (close == std::string_view::npos) return std::nullopt;
@@ -132,17 +135,19 @@ std::optional<ChecksumLine> LineParser::parse_tagged(const Instance &instance, u
   const std::string_view hex = rest.substr(i);
 
   ChecksumLine line;
-  std::optional<std::string> name = file_name(rest.substr(0, close), escaped);
-  if (!name || !digest_fits(instance, tag_bits, hex.size()) || !from_hex(hex, line.digest)) {
+  if (!digest_fits(instance, tag_bits, hex.size()) || !from_hex(hex, line.digest)) {
     return std::nullopt;
   }
   line.instance = &instance;
   line.bits = 4 * static_cast<uint64_t>(hex.size());
+  std::optional<std::string> name = take_name(text, at, at + close, escaped);
+  if (!name) return std::nullopt;
   line.file = std::move(*name);
   return line;
 }
 
-std::optional<ChecksumLine> LineParser::parse(std::string_view text) {
+std::optional<ChecksumLine> LineParser::parse(std::string line) {
+  const std::string_view text = line;
   size_t i = 0;
   while (i < text.size() && blank(text[i])) ++i;
   const bool escaped = i < text.size() && text[i] == '\\';
@@ -168,7 +173,7 @@ std::optional<ChecksumLine> LineParser::parse(std::string_view text) {
     }
     if (j < text.size() && text[j] == ' ') ++j;
     if (j == text.size() || text[j] != '(') return std::nullopt;
-    return parse_tagged(*instance, tag_bits, text.substr(j + 1), escaped);
+    return parse_tagged(*instance, tag_bits, line, j + 1, escaped);
   }
 
   // Plain: HEX, a space or a tab, then either a mode mark (' ' or '*') and the name, or the name
@@ -176,7 +181,9 @@ std::optional<ChecksumLine> LineParser::parse(std::string_view text) {
   size_t hex_end = i;
   while (hex_end < text.size() && hex_value(text[hex_end]) >= 0) ++hex_end;
   const std::string_view hex = text.substr(i, hex_end - i);
-  if (!digest_fits(*rules_.instance, 0, hex.size())) return std::nullopt;
+  const bool needs_instance = rules_.untagged_need_instance && hex.size() % 2 == 0 &&
+                              4 * static_cast<uint64_t>(hex.size()) == rules_.bits;
+  if (!needs_instance && !digest_fits(*rules_.instance, 0, hex.size())) return std::nullopt;
   if (hex_end + 1 >= text.size() || !blank(text[hex_end])) return std::nullopt;
   size_t name_at = hex_end + 1;
   const bool single_space =
@@ -189,13 +196,14 @@ std::optional<ChecksumLine> LineParser::parse(std::string_view text) {
     ++name_at;
   }
 
-  ChecksumLine line;
-  std::optional<std::string> name = file_name(text.substr(name_at), escaped);
-  if (!name || !from_hex(hex, line.digest)) return std::nullopt;
-  line.instance = rules_.instance;
-  line.bits = 4 * static_cast<uint64_t>(hex.size());
-  line.file = std::move(*name);
-  return line;
+  ChecksumLine parsed;
+  if (!from_hex(hex, parsed.digest)) return std::nullopt;
+  std::optional<std::string> name = take_name(line, name_at, line.size(), escaped);
+  if (!name) return std::nullopt;
+  parsed.instance = needs_instance ? nullptr : rules_.instance;
+  parsed.bits = 4 * static_cast<uint64_t>(hex.size());
+  parsed.file = std::move(*name);
+  return parsed;
 }
 
 }  // namespace crypthash::tool

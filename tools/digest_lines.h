@@ -40,7 +40,7 @@ std::string digest_line(const std::string &hex, const std::string &file,
 std::string check_line_name(const std::string &file);
 
 struct ChecksumLine {
-  const Instance *instance = nullptr;
+  const Instance *instance = nullptr;  // null: see CheckRules::untagged_need_instance
   uint64_t bits = 0;  // the digest length
   std::vector<unsigned char> digest;
   std::string file;
@@ -48,11 +48,15 @@ struct ChecksumLine {
 
 // What a list is read with: plain lines are digests of `instance` (-a, or the default); a tagged
 // line names its own instance, which must be `instance` when `only_instance` (-a given).
-// `bits` (-l) nonzero: every digest must have that many bits.
+// `bits` (-l) nonzero: every digest of extendable output must have that many bits. `untagged_need_instance`: -l
+// without -a names a length the default instance lacks, so it is meant for tagged lines of
+// extendable output; a plain line of that length then parses with a null `instance` (it could
+// be checked only with an -a that names its instance).
 struct CheckRules {
   const Instance *instance;
   bool only_instance = false;
   uint64_t bits = 0;
+  bool untagged_need_instance = false;
 };
 
 class LineParser {
@@ -63,12 +67,14 @@ class LineParser {
   // formatted (a file name holding a NUL is). One parser reads all lists of a run: a list whose
   // first line uses one space between digest and name ("HEX NAME") reads the two-space layout
   // with the mark as part of the name, and the other way round refuses single-space lines.
-  std::optional<ChecksumLine> parse(std::string_view line);
+  // The name is made from the line's own bytes, in place, so a long line is held once.
+  std::optional<ChecksumLine> parse(std::string line);
 
  private:
   bool digest_fits(const Instance &instance, uint64_t tag_bits, size_t hex_digits) const;
+  // The tagged line `text` from just after its '('.
   std::optional<ChecksumLine> parse_tagged(const Instance &instance, uint64_t tag_bits,
-                                           std::string_view rest, bool escaped) const;
+                                           std::string &text, size_t at, bool escaped) const;
 
   CheckRules rules_;
   int single_space_ = -1;  // -1 until a plain line decides; then 1 or 0

@@ -53,6 +53,16 @@ void finish(Job &job, crypthash_hasher &h) {
   }
 }
 
+// A job that ran out of memory: reported as such, whatever it had done before.
+void no_memory(Job &job) {
+  Outcome &o = job.outcome;
+  o.output.clear();
+  o.failure.clear();
+  o.squeeze = false;
+  o.opened = true;
+  o.error = ENOMEM;
+}
+
 }  // namespace
 
 crypthash_instance library_instance(const Instance &instance) {
@@ -103,74 +113,97 @@ void Hashing::run(Job *const *jobs, size_t count) {
   std::unique_ptr<unsigned char[]> chunk;
   // Inputs whole after their first read, by instance and output length, for one
   // crypthash_hash_many call each.
-  std::map<std::pair<const Instance *, uint64_t>, std::vector<std::pair<Job *, std::vector<unsigned char>>>> small;
+  Small small;
 
   for (size_t j = 0; j < count; ++j) {
     Job &job = *jobs[j];
-    const Task &task = job.task;
-    Outcome &o = job.outcome;
-    const bool from_stdin = task.file == "-";
-    if (from_stdin) wait_for_stdin(task.stdin_turn);
-    if (task.library != nullptr) {
-      one_shot(job);
-      if (from_stdin) done_with_stdin(task.stdin_turn);
-      continue;
+    const bool from_stdin = job.task.file == "-";
+    if (from_stdin) wait_for_stdin(job.task.stdin_turn);
+    bool stdin_released = !from_stdin;
+    try {
+      hash_one(job, chunk, small, stdin_released);
+    } catch (const std::bad_alloc &) {
+      no_memory(job);
     }
+    release_stdin(job, stdin_released);
+  }
 
-    if (!chunk) chunk.reset(new unsigned char[kChunk]);
-    Input input;
-    o.error = input.open(task.file);
-    o.opened = o.error == 0;
-    ptrdiff_t n = o.opened ? input.read(chunk.get(), kChunk, o.error) : -1;
-    if (n >= 0 && static_cast<size_t>(n) <= kSmall && held(task)) {
-      if (from_stdin) done_with_stdin(task.stdin_turn);
-      small[{task.instance, task.bits}].emplace_back(&job,
-                                                     std::vector<unsigned char>(chunk.get(), chunk.get() + n));
-      continue;
+  for (auto &[key, group] : small) {
+    if (group.empty()) continue;
+    try {
+      std::vector<const void *> data;
+      std::vector<uint64_t> bits;
+      std::vector<unsigned char *> out;
+      for (auto &[job, bytes] : group) {
+        job->outcome.output.resize(output_bytes(job->task));
+        data.push_back(bytes.data());
+        bits.push_back(8 * static_cast<uint64_t>(bytes.size()));
+        out.push_back(job->outcome.output.data());
+      }
+      const int rc = crypthash_hash_many(library_instance(*key.first), group.size(), data.data(),
+                                         bits.data(), out.data(), key.second);
+      if (rc == CRYPTHASH_OK) continue;
+      for (auto &entry : group) {
+        entry.first->outcome.output.clear();
+        entry.first->outcome.failure = library_failure(rc);
+      }
+    } catch (const std::bad_alloc &) {
+      for (auto &entry : group) no_memory(*entry.first);
     }
-    crypthash_hasher h;
-    int rc = crypthash_init(&h, library_instance(*task.instance));
-    const bool long_file = !from_stdin && input.size_hint() >= kReadAheadFrom;
-    for (int chunks = 0; n > 0 && rc == CRYPTHASH_OK; ++chunks) {
-      rc = crypthash_update(&h, chunk.get(), static_cast<size_t>(n));
-      if (long_file && static_cast<size_t>(n) == kChunk && chunks == 0) {
-        // The rest of a long file on the read-ahead thread, in larger chunks.
-        ReadAhead ahead(input, kAheadChunk, kAheadSlots);
+  }
+}
+
+void Hashing::release_stdin(const Job &job, bool &released) {
+  if (released) return;
+  released = true;
+  done_with_stdin(job.task.stdin_turn);
+}
+
+void Hashing::hash_one(Job &job, std::unique_ptr<unsigned char[]> &chunk, Small &small,
+                       bool &stdin_released) {
+  const Task &task = job.task;
+  Outcome &o = job.outcome;
+  if (task.library != nullptr) {
+    one_shot(job);
+    return;
+  }
+
+  if (!chunk) chunk.reset(new unsigned char[kChunk]);
+  Input input;
+  o.error = input.open(task.file);
+  o.opened = o.error == 0;
+  ptrdiff_t n = o.opened ? input.read(chunk.get(), kChunk, o.error) : -1;
+  if (n >= 0 && static_cast<size_t>(n) <= kSmall && held(task)) {
+    release_stdin(job, stdin_released);
+    std::vector<std::pair<Job *, std::vector<unsigned char>>> &group = small[{task.instance, task.bits}];
+    group.emplace_back(&job, std::vector<unsigned char>(chunk.get(), chunk.get() + n));
+    return;
+  }
+  crypthash_hasher h;
+  int rc = crypthash_init(&h, library_instance(*task.instance));
+  const bool long_file = task.file != "-" && input.size_hint() >= kReadAheadFrom;
+  for (int chunks = 0; n > 0 && rc == CRYPTHASH_OK; ++chunks) {
+    rc = crypthash_update(&h, chunk.get(), static_cast<size_t>(n));
+    if (long_file && static_cast<size_t>(n) == kChunk && chunks == 0) {
+      // The rest of a long file on the read-ahead thread, in larger chunks; without one, here.
+      ReadAhead ahead(input, kAheadChunk, kAheadSlots);
+      if (ahead.started()) {
         const unsigned char *data;
         while (rc == CRYPTHASH_OK && (n = ahead.next(data, o.error)) > 0) {
           rc = crypthash_update(&h, data, static_cast<size_t>(n));
         }
         break;
       }
-      n = static_cast<size_t>(n) == kChunk ? input.read(chunk.get(), kChunk, o.error) : 0;
     }
-    if (from_stdin) done_with_stdin(task.stdin_turn);
-    if (o.error != 0) continue;
-    if (rc != CRYPTHASH_OK) {
-      o.failure = library_failure(rc);
-      continue;
-    }
-    finish(job, h);
+    n = static_cast<size_t>(n) == kChunk ? input.read(chunk.get(), kChunk, o.error) : 0;
   }
-
-  for (auto &[key, group] : small) {
-    std::vector<const void *> data;
-    std::vector<uint64_t> bits;
-    std::vector<unsigned char *> out;
-    for (auto &[job, bytes] : group) {
-      job->outcome.output.resize(output_bytes(job->task));
-      data.push_back(bytes.data());
-      bits.push_back(8 * static_cast<uint64_t>(bytes.size()));
-      out.push_back(job->outcome.output.data());
-    }
-    const int rc = crypthash_hash_many(library_instance(*key.first), group.size(), data.data(),
-                                       bits.data(), out.data(), key.second);
-    if (rc == CRYPTHASH_OK) continue;
-    for (auto &entry : group) {
-      entry.first->outcome.output.clear();
-      entry.first->outcome.failure = library_failure(rc);
-    }
+  release_stdin(job, stdin_released);
+  if (o.error != 0) return;
+  if (rc != CRYPTHASH_OK) {
+    o.failure = library_failure(rc);
+    return;
   }
+  finish(job, h);
 }
 
 }  // namespace crypthash::tool

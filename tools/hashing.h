@@ -7,6 +7,8 @@
 #include <stdint.h>
 
 #include <condition_variable>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -47,10 +49,19 @@ struct Job {
 
 class Hashing {
  public:
-  // Hashes the jobs of one batch, in order.
+  // Hashes the jobs of one batch, in order. Throws nothing: a job that runs out of memory gets
+  // ENOMEM as its error, and the others go on.
   void run(Job *const *jobs, size_t count);
 
  private:
+  using Small = std::map<std::pair<const Instance *, uint64_t>,
+                         std::vector<std::pair<Job *, std::vector<unsigned char>>>>;
+  // One job; an input small enough joins `small` instead (hashed at the end of the batch).
+  // Standard input is handed on (`stdin_released`) as soon as it is read. Throws
+  // std::bad_alloc, which fails that job only.
+  void hash_one(Job &job, std::unique_ptr<unsigned char[]> &chunk, Small &small,
+                bool &stdin_released);
+  void release_stdin(const Job &job, bool &released);
   void one_shot(Job &job);
   void wait_for_stdin(uint64_t turn);
   void done_with_stdin(uint64_t turn);

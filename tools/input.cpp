@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <new>
+
 namespace crypthash::tool {
 
 Input::~Input() {
@@ -47,13 +49,20 @@ uint64_t Input::size_hint() const {
   return static_cast<uint64_t>(st.st_size);
 }
 
-ReadAhead::ReadAhead(Input &input, size_t chunk, size_t slots)
-    : input_(input), chunk_(chunk), slots_(slots) {
-  for (Slot &slot : slots_) slot.bytes.reset(new unsigned char[chunk_]);
-  reader_ = std::thread([this] { fill(); });
+ReadAhead::ReadAhead(Input &input, size_t chunk, size_t slots) : input_(input), chunk_(chunk) {
+  try {
+    slots_.resize(slots);
+    for (Slot &slot : slots_) slot.bytes.reset(new unsigned char[chunk_]);
+    reader_ = std::thread([this] { fill(); });
+  } catch (const std::exception &) {
+    // std::bad_alloc, or std::system_error when no thread can start (EAGAIN under a process
+    // limit, or no memory for its stack).
+    slots_.clear();
+  }
 }
 
 ReadAhead::~ReadAhead() {
+  if (!started()) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
@@ -120,10 +129,18 @@ int Message::read_all(Input &input) {
 
 bool LineReader::next(std::string &line) {
   line.clear();
-  if (!chunk_) chunk_.reset(new unsigned char[kChunk]);
+  lost_ = false;
+  if (!chunk_) {
+    chunk_.reset(new (std::nothrow) unsigned char[kChunk]);
+    if (!chunk_) {
+      error_ = ENOMEM;
+      done_ = true;
+      return false;
+    }
+  }
   for (;;) {
     if (at_ == end_) {
-      if (done_) return !line.empty();
+      if (done_) return !line.empty() || lost_;
       const ptrdiff_t n = input_.read(chunk_.get(), kChunk, error_);
       if (n < 0) {
         done_ = true;
@@ -132,12 +149,19 @@ bool LineReader::next(std::string &line) {
       at_ = 0;
       end_ = static_cast<size_t>(n);
       done_ = end_ < kChunk;
-      if (end_ == 0) return !line.empty();
+      if (end_ == 0) return !line.empty() || lost_;
     }
     const unsigned char *start = chunk_.get() + at_;
     const void *newline = memchr(start, '\n', end_ - at_);
     const size_t take = newline ? static_cast<const unsigned char *>(newline) - start : end_ - at_;
-    line.append(reinterpret_cast<const char *>(start), take);
+    if (!lost_) {
+      try {
+        line.append(reinterpret_cast<const char *>(start), take);
+      } catch (const std::bad_alloc &) {
+        std::string().swap(line);
+        lost_ = true;
+      }
+    }
     at_ += take;
     if (newline) {
       ++at_;

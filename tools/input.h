@@ -43,10 +43,14 @@ class Input {
 // may block for ever, and the writer sets the pace anyway.)
 class ReadAhead {
  public:
+  // Throws nothing: without the memory for the chunks or a thread to read them, it is not
+  // `started()` and the caller reads the file itself.
   ReadAhead(Input &input, size_t chunk, size_t slots);
   ~ReadAhead();
   ReadAhead(const ReadAhead &) = delete;
   ReadAhead &operator=(const ReadAhead &) = delete;
+
+  bool started() const { return reader_.joinable(); }
 
   // The next chunk, valid until the following call: its size (0 at the end), or -1 with the
   // errno value in `error`.
@@ -96,16 +100,18 @@ class LineReader {
   explicit LineReader(Input &input) : input_(input) {}
 
   // The next line without its newline; false at the end, or after a read error (then `error()`
-  // is its errno value).
+  // is its errno value). A line that does not fit in memory is skipped to its end and given as
+  // an empty line with `lost()` true.
   bool next(std::string &line);
   int error() const { return error_; }
+  bool lost() const { return lost_; }
 
  private:
   static constexpr size_t kChunk = 64 * 1024;
   Input &input_;
   std::unique_ptr<unsigned char[]> chunk_;
   size_t at_ = 0, end_ = 0;
-  bool done_ = false;
+  bool done_ = false, lost_ = false;
   int error_ = 0;
 };
 

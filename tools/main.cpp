@@ -2,6 +2,7 @@
 // formats of sha512sum, through libcrypthash (or, with -i, one of the one-shot libraries).
 #include <errno.h>
 #include <getopt.h>
+#include <malloc.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -166,7 +167,7 @@ struct Options {
   const Instance *instance = &instance::fsponge768;
   bool algorithm_given = false;
   std::string form;    // -i; empty: libcrypthash
-  std::string kernel;  // --kernel
+  std::optional<std::string> kernel;  // --kernel (given empty is refused, as the library does)
   uint64_t bits = 0;   // the output length; set after parsing
   bool length_given = false;
   unsigned jobs = 1;
@@ -183,14 +184,50 @@ struct Options {
 class Console {
  public:
   void out(std::string_view text) { write(text.data(), text.size()); }
+  // Bytes in lower-case hexadecimal, through a buffer of its own (no allocation).
+  void hex(const unsigned char *bytes, size_t n) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    char text[4096];
+    for (size_t at = 0; at < n;) {
+      const size_t take = std::min(n - at, sizeof text / 2);
+      for (size_t i = 0; i < take; ++i) {
+        text[2 * i] = kDigits[bytes[at + i] >> 4];
+        text[2 * i + 1] = kDigits[bytes[at + i] & 15];
+      }
+      write(text, 2 * take);
+      at += take;
+    }
+  }
   void write(const void *bytes, size_t n) {
     if (n == 0 || write_errno_ != 0) return;
     if (fwrite(bytes, 1, n, stdout) != n) write_errno_ = errno ? errno : EIO;
   }
   bool failed() const { return write_errno_ != 0; }
-  void error(const std::string &text) {
+  void error(std::string_view text) {
     fflush(stdout);  // keep the order of the two streams on a shared terminal or file
-    fprintf(stderr, "crypthash: %s\n", text.c_str());
+    fputs("crypthash: ", stderr);
+    fwrite(text.data(), 1, text.size(), stderr);
+    fputc('\n', stderr);
+  }
+  // "crypthash: WHERE: TEXT" without building the line (nothing allocated).
+  void error(std::string_view where, std::string_view text) {
+    fflush(stdout);
+    fputs("crypthash: ", stderr);
+    fwrite(where.data(), 1, where.size(), stderr);
+    fputs(": ", stderr);
+    fwrite(text.data(), 1, text.size(), stderr);
+    fputc('\n', stderr);
+  }
+  // "crypthash: FILE: text", the name quoted as quote_name does, without a copy where it
+  // needs no quotes (a name may be as long as a line of a list).
+  // Throws nothing: without memory for the quoting, the name is written as it is.
+  void error_about(const std::string &file, std::string_view text) {
+    std::string quoted;
+    try {
+      if (needs_quotes(file)) quoted = quote_name(file);
+    } catch (const std::bad_alloc &) {
+    }
+    error(quoted.empty() ? file : quoted, text);
   }
   // Flushes standard output; false (with a message) if anything written was lost.
   bool finish() {
@@ -316,7 +353,7 @@ bool parse_options(int argc, char **argv, Options &opts, Console &console) {
         opts.max_level = parse_level(optarg);
         if (!opts.max_level) {
           return usage_error(console, std::string("unknown processor level '") + optarg +
-                                          "' (choose from sse2, avx, avx2, avx512)");
+                                          "' (choose from " + join(level_names(), ", ") + ")");
         }
         break;
       case 'h': opts.help = true; break;
@@ -363,7 +400,7 @@ bool parse_options(int argc, char **argv, Options &opts, Console &console) {
   if (opts.raw && opts.files.size() > 1) {
     return usage_error(console, "--raw writes the digest of one FILE");
   }
-  if (!opts.form.empty() && !opts.kernel.empty()) {
+  if (!opts.form.empty() && opts.kernel) {
     return usage_error(console, "-i and --kernel exclude each other: -i hashes with a library, "
                                 "--kernel with libcrypthash");
   }
@@ -372,7 +409,9 @@ bool parse_options(int argc, char **argv, Options &opts, Console &console) {
                                 "picks the code of libcrypthash");
   }
   const Instance &instance = *opts.instance;
-  if (opts.length_given && instance.fixed_output() &&
+  // In --check without -a the instance of a tagged line is the line's own, so -l concerns those
+  // of extendable output; plain lines then need -a (the check says so line by line).
+  if (opts.length_given && instance.fixed_output() && (opts.algorithm_given || !opts.check) &&
       opts.bits != 8 * static_cast<uint64_t>(instance.digest)) {
     return usage_error(console, std::string(instance.name) + " has a fixed " +
                                     std::to_string(8 * instance.digest) +
@@ -391,20 +430,33 @@ bool parse_options(int argc, char **argv, Options &opts, Console &console) {
   return true;
 }
 
+// A kernel named by CRYPTHASH_KERNEL that libcrypthash refused, for --list and --selftest.
+struct RefusedKernel {
+  std::string name;
+  int code = CRYPTHASH_OK;  // crypthash_use_kernel's answer
+  std::string problem;      // "CRYPTHASH_KERNEL=NAME: why"
+};
+
 // Makes --kernel, or the CRYPTHASH_KERNEL the library reads, take effect; a kernel that is not
-// in this build or that this machine cannot run is an error rather than a quiet fallback.
-bool choose_kernel(const Options &opts, Console &console) {
+// in this build or that this machine cannot run is an error rather than a quiet fallback. Only
+// --list and --selftest go on past a refused CRYPTHASH_KERNEL (in `refused`): they are how one
+// sees what this machine runs. An empty CRYPTHASH_KERNEL counts as unset; an empty --kernel is
+// a name like any other, and refused.
+bool choose_kernel(const Options &opts, Console &console, std::optional<RefusedKernel> &refused) {
   const char *env = getenv("CRYPTHASH_KERNEL");
-  const std::string name = !opts.kernel.empty() ? opts.kernel : env != nullptr ? env : "";
-  if (name.empty()) return true;
-  const std::string origin = !opts.kernel.empty() ? "--kernel " : "CRYPTHASH_KERNEL=";
+  if (!opts.kernel && (env == nullptr || *env == '\0')) return true;
+  const std::string name = opts.kernel ? *opts.kernel : env;
   const int rc = crypthash_use_kernel(name.c_str());
   if (rc == CRYPTHASH_OK) return true;
   const std::string problem =
-      origin + name + ": " +
+      (opts.kernel ? "--kernel " : "CRYPTHASH_KERNEL=") + quote_name(name) + ": " +
       (rc == CRYPTHASH_ERROR_KERNEL ? "no such kernel (choose from " + join(kernel_names(), ", ") + ")"
                                     : std::string(crypthash_strerror(rc)));
-  if (!opts.kernel.empty()) return usage_error(console, problem);
+  if (opts.kernel) return usage_error(console, problem);
+  if (opts.list || opts.selftest) {
+    refused = RefusedKernel{name, rc, problem};
+    return true;
+  }
   console.error(problem);
   return false;
 }
@@ -511,6 +563,7 @@ struct Item {
   bool formatted = false;  // --check: the line parsed into `line`
   ChecksumLine line;
   std::string problem;  // a line that cannot be checked: why
+  int error = 0;        // or an errno value: ENOMEM, for a line there was no memory for
 };
 
 // Hands out the inputs of a run to the hashing, and the turns of standard input.
@@ -519,18 +572,22 @@ class Run {
   Run(const Options &opts, std::function<void(Item &)> finish)
       : jobs_(opts.jobs, kBatch,
               [this](Item *const *items, size_t count) {
-                std::vector<Job *> batch;
-                for (size_t i = 0; i < count; ++i) batch.push_back(items[i]->job.get());
-                hashing_.run(batch.data(), batch.size());
+                // No more than kBatch items come at once; the work allocates nothing here.
+                Job *batch[kBatch];
+                for (size_t i = 0; i < count; ++i) batch[i] = items[i]->job.get();
+                hashing_.run(batch, count);
               },
               std::move(finish)) {}
 
+  // May throw std::bad_alloc, and then queues nothing (the turn of standard input included).
   void hash(Item item, Task task) {
-    if (task.file == "-") task.stdin_turn = stdin_turns_++;
+    const bool from_stdin = task.file == "-";
+    if (from_stdin) task.stdin_turn = stdin_turns_;
     const bool groupable = task.library == nullptr && small_file(task.file);
     item.job = std::make_unique<Job>();
     item.job->task = std::move(task);
     jobs_.add(std::move(item), true, groupable);
+    if (from_stdin) ++stdin_turns_;
   }
   void note(Item item) { jobs_.add(std::move(item), false, false); }
   void drain() { jobs_.drain(); }
@@ -541,18 +598,17 @@ class Run {
   OrderedJobs<Item> jobs_;
 };
 
-Task make_task(const std::string &file, const Instance &instance, uint64_t bits,
-               CryptHashFn library) {
+Task make_task(std::string file, const Instance &instance, uint64_t bits, CryptHashFn library) {
   Task task;
-  task.file = file;
+  task.file = std::move(file);
   task.instance = &instance;
   task.bits = instance.fixed_output() ? 8 * static_cast<uint64_t>(instance.digest) : bits;
   task.library = library;
   return task;
 }
 
-std::string input_problem(const Outcome &o) {
-  return o.error != 0 ? strerror(o.error) : o.failure;
+std::string_view input_problem(const Outcome &o) {
+  return o.error != 0 ? std::string_view(strerror(o.error)) : std::string_view(o.failure);
 }
 
 int hash_files(const Options &opts, Libraries &libraries, Console &console) {
@@ -566,10 +622,11 @@ int hash_files(const Options &opts, Libraries &libraries, Console &console) {
     }
   }
   int status = 0;
-  const auto print = [&](Item &item) {
-    Job &job = *item.job;
+  // Prints one result; what it allocates comes before anything is written, so that running out
+  // of memory leaves no part of a line.
+  const auto print_result = [&](Job &job) {
     if (!job.outcome.ok()) {
-      console.error(quote_name(job.task.file) + ": " + input_problem(job.outcome));
+      console.error_about(job.task.file, input_problem(job.outcome));
       status = 1;
       return;
     }
@@ -583,16 +640,33 @@ int hash_files(const Options &opts, Libraries &libraries, Console &console) {
     }
     const LineFrame frame = line_frame(job.task.file, opts.tag ? opts.instance->name : nullptr,
                                        job.task.bits, opts.zero);
-    console.out(frame.before);
+    bool first = true;
     each_output_piece(job.outcome, bytes, [&](const unsigned char *p, size_t n) {
-      console.out(to_hex(p, n));
+      if (first) console.out(frame.before);
+      first = false;
+      console.hex(p, n);
       return !console.failed();
     });
-    console.out(frame.after);
+    if (!first) console.out(frame.after);
+  };
+  const auto print = [&](Item &item) {
+    try {
+      print_result(*item.job);
+    } catch (const std::bad_alloc &) {
+      console.error_about(item.job->task.file, strerror(ENOMEM));
+      status = 1;
+    }
   };
   Run run(opts, print);
   for (const std::string &file : opts.files) {
-    run.hash(Item{}, make_task(file, *opts.instance, opts.bits, library));
+    try {
+      run.hash(Item{}, make_task(file, *opts.instance, opts.bits, library));
+    } catch (const std::bad_alloc &) {
+      // Not queued: what came before is printed first, to keep the order of the files.
+      run.drain();
+      console.error_about(file, strerror(ENOMEM));
+      status = 1;
+    }
   }
   run.drain();
   return status;
@@ -609,7 +683,10 @@ class Checker {
       : opts_(opts),
         libraries_(libraries),
         console_(console),
-        parser_(CheckRules{opts.instance, opts.algorithm_given, opts.length_given ? opts.bits : 0}),
+        parser_(CheckRules{opts.instance, opts.algorithm_given, opts.length_given ? opts.bits : 0,
+                           opts.length_given && !opts.algorithm_given &&
+                               opts.instance->fixed_output() &&
+                               opts.bits != 8 * static_cast<uint64_t>(opts.instance->digest)}),
         run_(opts, [this](Item &item) { finish(item); }) {}
 
   // Returns 1 if anything in the list failed.
@@ -625,38 +702,19 @@ class Checker {
     LineReader lines(input);
     std::string text;
     for (uint64_t number = 1; lines.next(text); ++number) {
-      if (!text.empty() && text[0] == '#') continue;
-      if (!text.empty() && text.back() == '\r') text.pop_back();
-      if (text.empty()) continue;
-      Item item;
-      item.line_number = number;
-      std::optional<ChecksumLine> line = parser_.parse(text);
-      if (!line || (from_stdin && line->file == "-")) {
-        run_.note(std::move(item));
+      if (lines.lost()) {
+        no_memory_for(number);
         continue;
       }
-      counts_.formatted = true;
-      item.formatted = true;
-      item.line = std::move(*line);
-      CryptHashFn library = nullptr;
-      if (!opts_.form.empty()) {
-        library = libraries_.get(*item.line.instance, item.problem);
-        if (library != nullptr && item.line.bits > kMaxLibraryBits) {
-          library = nullptr;
-          item.problem = "a digest longer than " + std::to_string(kMaxLibraryBits) +
-                         " bits cannot be checked with -i";
-        }
-        if (library == nullptr) {
-          run_.note(std::move(item));
-          continue;
-        }
+      try {
+        read_line(std::move(text), number, from_stdin);
+      } catch (const std::bad_alloc &) {
+        no_memory_for(number);
       }
-      Task task = make_task(item.line.file, *item.line.instance, item.line.bits, library);
-      run_.hash(std::move(item), std::move(task));
     }
     run_.drain();
     if (lines.error() != 0) {
-      console_.error(shown_list_ + ": read error");
+      console_.error(shown_list_ + ": " + (lines.error() == ENOMEM ? strerror(ENOMEM) : "read error"));
       return 1;
     }
     return summary();
@@ -668,8 +726,73 @@ class Checker {
     uint64_t malformed = 0, unreadable = 0, unchecked = 0, mismatched = 0, verified = 0;
   };
 
+  // One line of the list, queued to be hashed or reported in its turn. May throw
+  // std::bad_alloc, and then queues nothing.
+  void read_line(std::string text, uint64_t number, bool from_stdin) {
+    if (!text.empty() && text[0] == '#') return;
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    if (text.empty()) return;
+    Item item;
+    item.line_number = number;
+    std::optional<ChecksumLine> line = parser_.parse(std::move(text));
+    if (!line || (from_stdin && line->file == "-")) {
+      run_.note(std::move(item));
+      return;
+    }
+    counts_.formatted = true;
+    item.formatted = true;
+    item.line = std::move(*line);
+    if (item.line.instance == nullptr) {
+      item.problem = "-l " + std::to_string(opts_.bits) + " without -a applies to tagged lines; " +
+                     "give -a " + join(extendable_names(), " or -a ") +
+                     " to check this line without a tag";
+      run_.note(std::move(item));
+      return;
+    }
+    CryptHashFn library = nullptr;
+    if (!opts_.form.empty()) {
+      library = libraries_.get(*item.line.instance, item.problem);
+      if (library != nullptr && item.line.bits > kMaxLibraryBits) {
+        library = nullptr;
+        item.problem = "a digest longer than " + std::to_string(kMaxLibraryBits) +
+                       " bits cannot be checked with -i";
+      }
+      if (library == nullptr) {
+        run_.note(std::move(item));
+        return;
+      }
+    }
+    // The task holds the line's name from now on: one copy of a long line.
+    Task task = make_task(std::move(item.line.file), *item.line.instance, item.line.bits, library);
+    run_.hash(std::move(item), std::move(task));
+  }
+
+  // A line that could not be read or queued for want of memory: it could not be checked.
+  void no_memory_for(uint64_t number) {
+    counts_.formatted = true;
+    const auto lost = [number] {
+      Item item;
+      item.line_number = number;
+      item.formatted = true;
+      item.error = ENOMEM;
+      return item;
+    };
+    try {
+      run_.note(lost());
+    } catch (const std::bad_alloc &) {
+      run_.drain();  // the lines before it first
+      Item item = lost();
+      finish(item);
+    }
+  }
+
   bool quiet() const { return opts_.verbosity == Verbosity::quiet; }
   bool status_only() const { return opts_.verbosity == Verbosity::status; }
+
+  void result_line(const std::string &name, const char *result) {
+    console_.out(name);
+    console_.out(result);
+  }
 
   bool matches(Job &job, const std::vector<unsigned char> &want) {
     size_t at = 0;
@@ -682,43 +805,74 @@ class Checker {
     return same && at == want.size();
   }
 
+  // Reports one line in its turn. Throws nothing: without memory for the report, the line
+  // counts as one that could not be checked.
   void finish(Item &item) {
-    const std::string where = shown_list_ + ": " + std::to_string(item.line_number) + ": ";
-    if (!item.formatted) {
-      ++counts_.malformed;
-      if (opts_.verbosity == Verbosity::warn) {
-        console_.error(where + "improperly formatted " + opts_.instance->name +
-                       " checksum line");
+    try {
+      finish_line(item);
+    } catch (const std::bad_alloc &) {
+      ++counts_.unchecked;
+      if (item.job) {
+        console_.error_about(item.job->task.file, strerror(ENOMEM));
+      } else {
+        console_.error(shown_list_, strerror(ENOMEM));
       }
+    }
+  }
+
+  // What it allocates comes before the counts and the output, so that a std::bad_alloc leaves
+  // neither half done.
+  void finish_line(Item &item) {
+    const auto where = [&] { return shown_list_ + ": " + std::to_string(item.line_number) + ": "; };
+    if (!item.formatted) {
+      if (opts_.verbosity == Verbosity::warn) {
+        const std::string message =
+            where() + "improperly formatted " + opts_.instance->name + " checksum line";
+        console_.error(message);
+      }
+      ++counts_.malformed;
       return;
     }
     const ChecksumLine &line = item.line;
-    const std::string name = status_only() ? line.file : check_line_name(line.file);
     if (!item.job) {
+      if (!status_only()) {
+        const std::string message = where() + (item.error != 0 ? strerror(item.error) : item.problem);
+        console_.error(message);
+      }
       ++counts_.unchecked;
-      if (!status_only()) console_.error(where + item.problem);
       return;
     }
     Job &job = *item.job;
+    const std::string &file = job.task.file;
     const Outcome &o = job.outcome;
     if (o.error == ENOENT && !o.opened && opts_.ignore_missing) return;
+    // The name for "FILE: OK" as it stands, or escaped when it holds a newline.
+    const bool escape = !status_only() && file.find('\n') != std::string::npos;
+    const std::string escaped = escape ? check_line_name(file) : std::string();
+    const std::string &shown = escape ? escaped : file;
+    if (o.error == ENOMEM) {
+      // Not the file's fault: it could not be checked.
+      console_.error_about(file, strerror(o.error));
+      ++counts_.unchecked;
+      return;
+    }
     if (o.error != 0) {
+      console_.error_about(file, strerror(o.error));
+      if (!status_only()) result_line(shown, ": FAILED open or read\n");
       ++counts_.unreadable;
-      console_.error(quote_name(line.file) + ": " + strerror(o.error));
-      if (!status_only()) console_.out(name + ": FAILED open or read\n");
       return;
     }
     if (!o.failure.empty()) {
+      if (!status_only()) console_.error_about(file, o.failure);
       ++counts_.unchecked;
-      if (!status_only()) console_.error(quote_name(line.file) + ": " + o.failure);
       return;
     }
     if (matches(job, line.digest)) {
+      if (!status_only() && !quiet()) result_line(shown, ": OK\n");
       ++counts_.verified;
-      if (!status_only() && !quiet()) console_.out(name + ": OK\n");
     } else {
+      if (!status_only()) result_line(shown, ": FAILED\n");
       ++counts_.mismatched;
-      if (!status_only()) console_.out(name + ": FAILED\n");
     }
   }
 
@@ -767,7 +921,7 @@ std::vector<const LibraryInfo *> selected_libraries(const Options &opts) {
 
 // The kernels --list and --selftest cover: all of them, or the one of --kernel.
 std::vector<std::string> selected_kernels(const Options &opts) {
-  if (!opts.kernel.empty()) return {opts.kernel};
+  if (opts.kernel) return {*opts.kernel};
   return opts.form.empty() ? kernel_names() : std::vector<std::string>{};
 }
 
@@ -780,18 +934,39 @@ std::string processor_line(const Machine &m) {
   return line + "\n";
 }
 
-int list_everything(const Options &opts, const Machine &m, Console &console) {
+// `text` and at least one space, `width` characters in all.
+std::string padded(std::string text, size_t width) {
+  text.resize(std::max(text.size() + 1, width), ' ');
+  return text;
+}
+
+// A row of the kernel table; the kernel that CRYPTHASH_KERNEL names in vain says why it is not
+// in use.
+std::string kernel_row(const std::string &kernel, bool runs, bool in_use,
+                       const std::optional<RefusedKernel> &refused) {
+  std::string row = padded(kernel, 23) + padded(runs ? "yes" : "no", 11) + (in_use ? "yes" : "no");
+  if (refused && refused->name == kernel) {
+    row += std::string(" (CRYPTHASH_KERNEL names it: ") + crypthash_strerror(refused->code) + ")";
+  }
+  return row + "\n";
+}
+
+int list_everything(const Options &opts, const Machine &m,
+                    const std::optional<RefusedKernel> &refused, Console &console) {
   console.out(processor_line(m));
   char row[256];
   console.out(std::string("libcrypthash ") + crypthash_version() + ", kernel in use: " +
               crypthash_kernel() + "\n");
-  snprintf(row, sizeof row, "%-22s %-10s %s\n", "kernel", "runs here", "in use");
-  console.out(row);
-  for (const std::string &k : selected_kernels(opts)) {
-    snprintf(row, sizeof row, "%-22s %-10s %s\n", k.c_str(),
-             crypthash_kernel_supported(k.c_str()) ? "yes" : "no",
-             k == crypthash_kernel() ? "yes" : "no");
-    console.out(row);
+  console.out(padded("kernel", 23) + padded("runs here", 11) + "in use\n");
+  const std::vector<std::string> kernels = selected_kernels(opts);
+  for (const std::string &k : kernels) {
+    console.out(kernel_row(k, crypthash_kernel_supported(k.c_str()), k == crypthash_kernel(), refused));
+  }
+  // A name this build lacks still gets its row, so that the table says why it is not in use.
+  if (refused && opts.form.empty() &&
+      std::find(kernels.begin(), kernels.end(), refused->name) == kernels.end()) {
+    const std::string shown = quote_name(refused->name);
+    console.out(kernel_row(shown, false, false, RefusedKernel{shown, refused->code, ""}));
   }
   console.out(m.directory.empty() ? "library directory: none found (looked in " + looked_in(m) + ")\n"
                                   : "library directory: " + m.directory + "\n");
@@ -812,24 +987,26 @@ int list_everything(const Options &opts, const Machine &m, Console &console) {
   return 0;
 }
 
-int run(int argc, char **argv) {
-  Console console;
+int run(Console &console, int argc, char **argv) {
   Options opts;
   if (!parse_options(argc, argv, opts, console)) return 1;
   int status = 0;
+  std::optional<RefusedKernel> refused_kernel;
   if (opts.help) {
     console.out(usage());
   } else if (opts.version) {
     console.out("crypthash " CRYPTHASH_VERSION " (libcrypthash " + std::string(crypthash_version()) +
                 ")\n");
-  } else if (!choose_kernel(opts, console)) {
+  } else if (!choose_kernel(opts, console, refused_kernel)) {
     status = 1;
   } else {
     const Machine machine = probe_machine(opts);
     Libraries libraries(opts, machine);
     if (opts.list) {
-      status = list_everything(opts, machine, console);
+      status = list_everything(opts, machine, refused_kernel, console);
     } else if (opts.selftest) {
+      // Every kernel is forced in turn anyway; the one asked for that cannot be is named first.
+      if (refused_kernel) console.out(refused_kernel->problem + "; it is not tested\n");
       fflush(stdout);
       const SelftestCounts counts =
           run_selftest(selected_libraries(opts), selected_kernels(opts), machine.directory,
@@ -842,6 +1019,20 @@ int run(int argc, char **argv) {
       status = hash_files(opts, libraries, console);
     }
   }
+  return status;
+}
+
+// Running out of memory fails one input where it can (that input's message, the others
+// hashed); anywhere else it ends the run with one message rather than an abort.
+int run(int argc, char **argv) {
+  Console console;
+  int status;
+  try {
+    status = run(console, argc, argv);
+  } catch (const std::bad_alloc &) {
+    console.error(strerror(ENOMEM));
+    status = 1;
+  }
   if (!console.finish()) status = 1;
   return status;
 }
@@ -849,4 +1040,13 @@ int run(int argc, char **argv) {
 }  // namespace
 }  // namespace crypthash::tool
 
-int main(int argc, char **argv) { return crypthash::tool::run(argc, argv); }
+int main(int argc, char **argv) {
+#ifdef M_ARENA_MAX
+  // One malloc arena for all threads: each further arena reserves 64 MiB of address space,
+  // and under an address-space limit (ulimit -v) -j N would spend it there, leaving threads
+  // without an arena no memory at all. The tool allocates little per file, so they do not
+  // contend for it.
+  mallopt(M_ARENA_MAX, 1);
+#endif
+  return crypthash::tool::run(argc, argv);
+}

@@ -3,12 +3,16 @@
 // item in order. Consecutive items added as `groupable` may share a batch of up to `batch`
 // items; any other item is a batch of its own. A bounded number of items is in flight, so memory
 // stays bounded however many items come. With one job nothing runs on another thread at all.
+// Threads that cannot start (a process limit, no memory for a stack) leave fewer jobs, down to
+// none on another thread; `work` and `finish` must not throw, and with those the only
+// exception `add` may throw is std::bad_alloc before the item is queued.
 #pragma once
 
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -22,12 +26,13 @@ class OrderedJobs {
   using Work = std::function<void(Item *const *items, size_t count)>;
 
   OrderedJobs(unsigned jobs, size_t batch, Work work, std::function<void(Item &)> finish)
-      : work_(std::move(work)),
-        finish_(std::move(finish)),
-        jobs_(jobs),
-        batch_(batch > 0 ? batch : 1),
-        window_(jobs * batch_ + jobs) {
-    for (unsigned i = 0; jobs > 1 && i < jobs; ++i) workers_.emplace_back([this] { serve(); });
+      : work_(std::move(work)), finish_(std::move(finish)), batch_(batch > 0 ? batch : 1) {
+    pending_.reserve(batch_);
+    inline_batch_.reserve(batch_);
+    if (jobs > 1) start_workers(jobs);
+    std::lock_guard<std::mutex> lock(mutex_);  // the workers read these under the lock
+    jobs_ = static_cast<unsigned>(std::max<size_t>(1, workers_.size()));
+    window_ = jobs_ * batch_ + jobs_;
   }
 
   ~OrderedJobs() {
@@ -37,8 +42,11 @@ class OrderedJobs {
       stopping_ = true;
     }
     work_ready_.notify_all();
-    for (std::thread &t : workers_) t.join();
+    for (std::unique_ptr<Worker> &w : workers_) w->thread.join();
   }
+
+  // The threads that work on items; none when everything runs on the adding thread.
+  size_t workers() const { return workers_.size(); }
 
   OrderedJobs(const OrderedJobs &) = delete;
   OrderedJobs &operator=(const OrderedJobs &) = delete;
@@ -75,6 +83,32 @@ class OrderedJobs {
     bool done;
   };
 
+  // A worker's thread and the room it takes a batch into, allocated before it starts.
+  struct Worker {
+    std::vector<Entry *> taken;
+    std::vector<Item *> items;
+    std::thread thread;
+  };
+
+  // Starts up to `jobs` workers; as many as can start.
+  void start_workers(unsigned jobs) {
+    try {
+      workers_.reserve(jobs);
+      for (unsigned i = 0; i < jobs; ++i) {
+        auto worker = std::make_unique<Worker>();
+        worker->taken.reserve(batch_);
+        worker->items.reserve(batch_);
+        Worker &w = *worker;
+        // Joined below if it started but cannot be kept.
+        w.thread = std::thread([this, &w] { serve(w); });
+        workers_.push_back(std::move(worker));
+      }
+    } catch (const std::exception &) {
+      // std::system_error from a thread that cannot start, or std::bad_alloc. The push_back
+      // cannot fail after the reserve, so a started thread is always in workers_.
+    }
+  }
+
   // One job: items wait only while they may still join a batch.
   void add_inline(Item item, bool needs_work, bool groupable) {
     if (!(needs_work && groupable) || pending_work_ == batch_) flush_inline();
@@ -84,11 +118,11 @@ class OrderedJobs {
   }
 
   void flush_inline() {
-    std::vector<Item *> batch;
+    inline_batch_.clear();  // reserved for batch_ items: no allocation here
     for (Entry &e : pending_) {
-      if (!e.taken) batch.push_back(&e.item);
+      if (!e.taken) inline_batch_.push_back(&e.item);
     }
-    if (!batch.empty()) work_(batch.data(), batch.size());
+    if (!inline_batch_.empty()) work_(inline_batch_.data(), inline_batch_.size());
     for (Entry &e : pending_) finish_(e.item);
     pending_.clear();
     pending_work_ = 0;
@@ -107,9 +141,9 @@ class OrderedJobs {
   // Takes the oldest item not yet taken, with the groupable items that follow it when it is
   // groupable itself: no more than an even share of those waiting, so that the other workers
   // get some too.
-  void serve() {
-    std::vector<Entry *> taken;
-    std::vector<Item *> items;
+  void serve(Worker &worker) {
+    std::vector<Entry *> &taken = worker.taken;  // reserved for batch_ items
+    std::vector<Item *> &items = worker.items;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
       size_t first = entries_.size();
@@ -145,15 +179,17 @@ class OrderedJobs {
 
   Work work_;
   std::function<void(Item &)> finish_;
-  const unsigned jobs_;
-  const size_t batch_, window_;
+  const size_t batch_;
+  unsigned jobs_ = 1;  // the workers there are, or 1
+  size_t window_ = 0;
   std::vector<Entry> pending_;  // one job: the items of the batch being gathered
+  std::vector<Item *> inline_batch_;
   size_t pending_work_ = 0;
   std::mutex mutex_;
   std::condition_variable work_ready_, item_done_;
   std::deque<Entry> entries_;
   bool stopping_ = false;
-  std::vector<std::thread> workers_;
+  std::vector<std::unique_ptr<Worker>> workers_;
 };
 
 }  // namespace crypthash::tool

@@ -66,9 +66,13 @@ void append_escape(std::string &out, unsigned char c) {
 
 }  // namespace
 
-std::string quote_name(const std::string &name) {
-  if (name.empty()) return "''";
-  // One pass decides whether to quote and in which style.
+namespace {
+
+// One pass decides whether to quote and in which style.
+enum class Style { none, double_quotes, single_quotes };
+
+Style style_of(const std::string &name) {
+  if (name.empty()) return Style::single_quotes;
   bool needs_quotes = false, has_single_quote = false, double_quotable = true;
   for (size_t i = 0; i < name.size();) {
     const unsigned char c = static_cast<unsigned char>(name[i]);
@@ -87,8 +91,18 @@ std::string quote_name(const std::string &name) {
     }
     i += n;
   }
-  if (!needs_quotes) return name;
-  if (has_single_quote && double_quotable) return "\"" + name + "\"";
+  if (!needs_quotes) return Style::none;
+  return has_single_quote && double_quotable ? Style::double_quotes : Style::single_quotes;
+}
+
+}  // namespace
+
+bool needs_quotes(const std::string &name) { return style_of(name) != Style::none; }
+
+std::string quote_name(const std::string &name) {
+  const Style style = style_of(name);
+  if (style == Style::none) return name;
+  if (style == Style::double_quotes) return "\"" + name + "\"";
 
   // Single quotes; control characters and stray bytes go into $'...' sections.
   std::string out = "'";

@@ -12,5 +12,7 @@ namespace crypthash::tool {
 // double quotes when a single quote is its only problem. Valid UTF-8 is printable as it stands;
 // any other byte at or above 0x80 is written in octal.
 std::string quote_name(const std::string &name);
+// Whether quote_name changes the name (so that a message can write it without a copy when not).
+bool needs_quotes(const std::string &name);
 
 }  // namespace crypthash::tool

@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <string.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -134,10 +136,20 @@ class Tool : public ::testing::Test {
 
   std::string path(const std::string &name) const { return (dir_ / name).string(); }
 
+  // Limits (setrlimit) for the programs that start() starts.
+  std::vector<std::pair<int, rlim_t>> limits_;
+
   std::string write(const std::string &name, const std::string &content) {
     std::ofstream(path(name), std::ios::binary) << content;
     return name;
   }
+
+ public:
+  std::string write_file(const std::string &name, const std::string &content) {
+    return write(name, content);
+  }
+
+ protected:
 
   std::string read(const std::string &name) const {
     std::ifstream in(path(name), std::ios::binary);
@@ -185,6 +197,10 @@ class Tool : public ::testing::Test {
       argv.push_back(nullptr);
       for (int i = 0; i < 3; ++i) dup2(fds[i], i);
       if (chdir(dir_.c_str()) != 0) _exit(127);
+      for (const auto &[resource, limit] : limits_) {
+        const rlimit value{limit, limit};
+        if (setrlimit(resource, &value) != 0) _exit(127);
+      }
       setenv("LC_ALL", "C", 1);
       for (const std::string &e : env) putenv(const_cast<char *>(e.c_str()));
       execvp(program.c_str(), argv.data());
@@ -296,6 +312,8 @@ TEST_F(Tool, LengthOfExtendableOutput) {
 // nothing on standard output and exits 1.
 TEST_F(Tool, RefusedCommandLines) {
   write("f", "x");
+  std::string levels;
+  for (cpu::Level level : cpu::kLevels) levels += (levels.empty() ? "" : ", ") + std::string(cpu::level_name(level));
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{"-a", "xof128", "-l", "0", "f"}, "invalid length '0'"},
       {{"-a", "xof128", "-l", "12", "f"}, "invalid length '12': give a positive multiple of 8"},
@@ -304,11 +322,14 @@ TEST_F(Tool, RefusedCommandLines) {
       {{"-a", "xof128", "-l", "18446744073709551616", "f"}, "invalid length '18446744073709551616'"},
       {{"-a", "xof128", "-i", "ref", "-l", "2147483648", "f"}, "with -i the length is at most 2147483640"},
       {{"-a", "sponge384", "-l", "512", "f"}, "sponge384 has a fixed 384-bit digest"},
+      {{"-c", "-a", "sponge384", "-l", "512", "f"}, "sponge384 has a fixed 384-bit digest"},
+      {{"-l", "64", "f"}, "fsponge768 has a fixed 768-bit digest"},
       {{"-a", "sha256", "f"}, "unknown algorithm 'sha256'"},
       {{"-i", "turbo", "f"}, "unknown implementation 'turbo'"},
-      {{"--max-level", "sse4", "f"}, "unknown processor level 'sse4'"},
+      {{"--max-level", "sse4", "f"}, "unknown processor level 'sse4' (choose from " + levels + ")\n"},
       {{"--max-level", "sse2", "f"}, "--max-level applies to -i, --list and --selftest"},
       {{"--kernel", "turbo", "f"}, "--kernel turbo: no such kernel (choose from "},
+      {{"--kernel", "", "f"}, "--kernel '': no such kernel (choose from "},
       {{"--kernel", "portable", "-i", "ref", "f"}, "-i and --kernel exclude each other"},
       {{"-j", "0", "f"}, "invalid number of jobs '0'"},
       {{"--raw", "f", "f"}, "--raw writes the digest of one FILE"},
@@ -439,6 +460,35 @@ TEST_F(Check, LinesOfAnotherInstanceOrLength) {
   const Result r = run({"-a", "xof128", "-l", "16", "-c", "sums"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "crypthash: sums: no properly formatted checksum lines found\n") << "-l 16";
+}
+
+// In --check, -l without -a sets the length of the tagged lines of extendable output (each names
+// its instance); a plain line is then a digest of no known instance, which the check says.
+TEST_F(Check, LengthWithoutAlgorithmIsForTaggedLines) {
+  std::string tagged;
+  for (const char *instance : {"xof128", "xof160", "sponge512"}) {
+    tagged += run({"--tag", "-a", instance, "-l", instance[0] == 'x' ? "64" : "512", "plain"}).out;
+  }
+  write("tagged.sums", tagged);
+  Result r = run({"-c", "-l", "64", "tagged.sums"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "plain: OK\nplain: OK\nplain: OK\n");
+  EXPECT_EQ(r.err, "");
+  r = run({"-c", "-l", "72", "tagged.sums"});
+  EXPECT_EQ(r.status, 0) << "only the length of extendable output";
+  EXPECT_EQ(r.out, "plain: OK\n");
+  EXPECT_EQ(r.err, "crypthash: WARNING: 2 lines are improperly formatted\n");
+
+  write("plain.sums", run({"-a", "xof128", "-l", "64", "plain"}).out);
+  r = run({"-c", "-l", "64", "plain.sums"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "crypthash: plain.sums: 1: -l 64 without -a applies to tagged lines; give -a "
+                   "xof128 or -a xof160 to check this line without a tag\n"
+                   "crypthash: WARNING: 1 line could not be checked\n");
+  r = run({"-c", "-a", "xof128", "-l", "64", "plain.sums"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "plain: OK\n");
 }
 
 // The same lists through sha512sum (with real SHA-512 digests) and through this tool (with its
@@ -703,6 +753,42 @@ TEST_F(Tool, SelftestPasses) {
   }
 }
 
+// A CRYPTHASH_KERNEL that this build lacks or this machine cannot run stops hashing, but --list
+// still shows the table, whose row for that name says why it is not in use, and --selftest
+// tests what the machine runs and says that the named kernel is not.
+TEST_F(Tool, ListAndSelftestShowARefusedKernel) {
+  std::vector<std::pair<std::string, int>> refused = {{"turbo", CRYPTHASH_ERROR_KERNEL}};
+  for (const std::string &k : kernels()) {
+    if (!crypthash_kernel_supported(k.c_str())) refused.emplace_back(k, CRYPTHASH_ERROR_UNSUPPORTED);
+  }
+  write("f", "x");
+  for (const auto &[name, code] : refused) {
+    const std::string env = "CRYPTHASH_KERNEL=" + name;
+    Result r = run_program(tool_, {"--list"}, "", "", {env});
+    EXPECT_EQ(r.status, 0) << name << ": " << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::regex row("\n" + name + " +no +no \\(CRYPTHASH_KERNEL names it: " +
+                         crypthash_strerror(code) + "\\)\n");
+    EXPECT_TRUE(std::regex_search(r.out, row)) << name << " in\n" << r.out;
+    for (const std::string &k : kernels()) {
+      EXPECT_NE(r.out.find("\n" + k + " "), std::string::npos) << k << " missing from\n" << r.out;
+    }
+    EXPECT_NE(r.out.find("\nlib" + std::string(built().front().name) + ".so "), std::string::npos) << r.out;
+
+    r = run_program(tool_, {"--selftest"}, "", "", {env});
+    EXPECT_EQ(r.status, 0) << name << ": " << r.out << r.err;
+    EXPECT_EQ(r.out.rfind(env + ": ", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("; it is not tested\n"), std::string::npos) << r.out;
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("\nselftest: [1-9]\\d* passed, 0 failed, \\d+ skipped\n$")))
+        << r.out;
+
+    r = run_program(tool_, {"f"}, "", "", {env});
+    EXPECT_EQ(r.status, 1) << "hashing keeps refusing " << name;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("crypthash: " + env + ": ", 0), 0u) << r.err;
+  }
+}
+
 // The offset that process `pid` has reached in its open descriptor of `file`, or -1.
 long long read_offset(pid_t pid, const std::string &file) {
   const std::string proc = "/proc/" + std::to_string(pid);
@@ -935,6 +1021,182 @@ TEST_F(Tool, OneShotFormReportsAMessageThatDoesNotFit) {
   EXPECT_EQ(r.out, reference_digest(instance::sponge384, "after", 384) + "  after\n");
   EXPECT_EQ(r.err, "crypthash: big: does not fit in memory (0 bytes read); -i hashes a whole "
                    "message in one call\n");
+}
+
+// --check holds a line once: a line naming a 60 MB file name is checked (the name is too long to
+// open) under a 200 MB address-space limit, which three copies of it and their growth exceed.
+TEST_F(Tool, CheckHoldsOneCopyOfALongLine) {
+#ifdef CRYPTHASH_SANITIZED
+  GTEST_SKIP() << "the sanitizer runtimes need more address space than the limit leaves";
+#endif
+  const std::string name(60'000'000, 'n');
+  write("sums", std::string(192, '0') + "  " + name + "\n");
+  const Result r = run_program("sh", {"-c", "ulimit -v 200000 && exec \"$0\" \"$@\"", tool_, "-c", "sums"},
+                               "", "/dev/null");
+  EXPECT_EQ(r.status, 1);
+  const std::string want = "crypthash: " + name + ": " + strerror(ENAMETOOLONG) +
+                           "\ncrypthash: WARNING: 1 listed file could not be read\n";
+  EXPECT_TRUE(r.err == want) << r.err.size() << " bytes on standard error, ending in "
+                             << r.err.substr(r.err.size() - std::min<size_t>(r.err.size(), 200));
+}
+
+// Files for the tests of threads and memory that run out: empty, small enough for a batch, one
+// past the size that is read ahead (1 MiB + 1) and up to 3 MiB; `count` of them, with distinct
+// contents. Returns their names.
+std::vector<std::string> mixed_files(Tool &tool, int count) {
+  std::vector<std::string> names;
+  for (int i = 0; i < count; ++i) {
+    const size_t size = i == 1 ? (1 << 20) + 1 : static_cast<size_t>(i) * (3 << 20) / count + 977 * (i % 3);
+    std::string content = counter(size);
+    if (!content.empty()) content[size / 2] = static_cast<char>(i);
+    names.push_back(tool.write_file("m" + std::to_string(i), content));
+  }
+  return names;
+}
+
+// The lines of `text`, each with its line end.
+std::vector<std::string> lines_of(const std::string &text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line + "\n");
+  return lines;
+}
+
+// A run under a limit gives, file by file in order, the digest line of an unlimited run or
+// "FILE: Cannot allocate memory" (for --check: "FILE: OK" or that), never an abort. Returns how
+// many files failed.
+size_t expect_each_file_done_or_out_of_memory(const Result &r, const Result &unlimited,
+                                              const std::vector<std::string> &files, bool check,
+                                              const std::string &what) {
+  EXPECT_NE(r.status, -1) << what << ": killed by a signal: " << r.err.substr(0, 300);
+  const std::vector<std::string> want = lines_of(unlimited.out), got = lines_of(r.out);
+  std::vector<std::string> errors = lines_of(r.err);
+  if (check && !errors.empty() && errors.back().rfind("crypthash: WARNING: ", 0) == 0) {
+    EXPECT_EQ(errors.back(), "crypthash: WARNING: " + std::to_string(errors.size() - 1) +
+                                 (errors.size() == 2 ? " line" : " lines") + " could not be checked\n")
+        << what;
+    errors.pop_back();
+  }
+  size_t g = 0, e = 0;
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (g < got.size() && got[g] == want[i]) {
+      ++g;
+    } else if (e < errors.size() && errors[e] == "crypthash: " + files[i] + ": Cannot allocate memory\n") {
+      ++e;
+    } else {
+      ADD_FAILURE() << what << ": " << files[i] << " neither hashed nor out of memory; stdout line "
+                    << (g < got.size() ? got[g] : "(none)") << "stderr line "
+                    << (e < errors.size() ? errors[e] : "(none)");
+      return e;
+    }
+  }
+  EXPECT_EQ(g, got.size()) << what << ": more output than files";
+  EXPECT_EQ(e, errors.size()) << what << ": more errors than files";
+  EXPECT_EQ(r.status, e > 0 ? 1 : 0) << what;
+  return e;
+}
+
+// Without a thread to read ahead or to hash on, the tool reads and hashes on its own thread:
+// pthread_create fails in a preloaded library, as under ulimit -u.
+TEST_F(Tool, ThreadsThatCannotStartLeaveTheWorkToTheMainThread) {
+#ifdef CRYPTHASH_SANITIZED
+  GTEST_SKIP() << "the sanitizer runtimes own pthread_create in the executable, so a preloaded "
+                  "library cannot make it fail";
+#endif
+  const std::vector<std::string> files = mixed_files(*this, 24);
+  const std::vector<std::string> no_threads = {std::string("LD_PRELOAD=") + CRYPTHASH_FAULT_SHIM,
+                                               "CRYPTHASH_SHIM_THREADS=fail"};
+  const std::string big = read(files[1]);
+  Result r = run_program(tool_, {files[1]}, "", "", no_threads);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, reference_digest(instance::fsponge768, big, 768) + "  " + files[1] + "\n");
+  EXPECT_EQ(r.err, "");
+
+  std::vector<std::string> args = {"-j", "8"};
+  args.insert(args.end(), files.begin(), files.end());
+  const Result unlimited = run(args);
+  ASSERT_EQ(unlimited.status, 0) << unlimited.err;
+  r = run_program(tool_, args, "", "", no_threads);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, unlimited.out);
+  EXPECT_EQ(r.err, "");
+  write("sums", unlimited.out);
+  r = run_program(tool_, {"-j", "8", "-c", "--quiet", "sums"}, "", "", no_threads);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out + r.err, "");
+}
+
+// The same under a real process limit, which binds only a user other than root.
+TEST_F(Tool, ProcessLimitLeavesTheWorkToTheMainThread) {
+#ifdef CRYPTHASH_SANITIZED
+  GTEST_SKIP() << "the sanitizer runtimes start threads of their own";
+#endif
+  if (geteuid() == 0) GTEST_SKIP() << "RLIMIT_NPROC does not bind root, so ulimit -u cannot stop a thread here";
+  const std::vector<std::string> files = mixed_files(*this, 24);
+  std::vector<std::string> args = {"-j", "8"};
+  args.insert(args.end(), files.begin(), files.end());
+  const Result unlimited = run(args);
+  limits_ = {{RLIMIT_NPROC, 1}};
+  for (const char *jobs : {"1", "8"}) {
+    args[1] = jobs;
+    const Result r = run(args);
+    EXPECT_EQ(r.status, 0) << jobs << " jobs: " << r.err;
+    EXPECT_EQ(r.out, unlimited.out) << jobs << " jobs";
+  }
+}
+
+// Memory that cannot be had fails the input it was for, and the others are hashed: every third
+// (fifth, ninth) allocation of 4 KiB or more fails in a preloaded library, with one job and
+// several, hashing and checking.
+TEST_F(Tool, MemoryThatRunsOutFailsOnlyItsInput) {
+#ifdef CRYPTHASH_SANITIZED
+  GTEST_SKIP() << "the sanitizer runtimes own malloc in the executable, so a preloaded library "
+                  "cannot make it fail";
+#endif
+  const std::vector<std::string> files = mixed_files(*this, 40);
+  std::vector<std::string> args = {"-j", "1"};
+  args.insert(args.end(), files.begin(), files.end());
+  const Result unlimited = run(args);
+  ASSERT_EQ(unlimited.status, 0) << unlimited.err;
+  write("sums", unlimited.out);
+  std::string ok;
+  for (const std::string &f : files) ok += f + ": OK\n";
+  size_t failed = 0;
+  for (const char *every : {"3", "5", "9"}) {
+    const std::vector<std::string> env = {std::string("LD_PRELOAD=") + CRYPTHASH_FAULT_SHIM,
+                                          "CRYPTHASH_SHIM_FAIL_FROM=4096",
+                                          std::string("CRYPTHASH_SHIM_FAIL_EVERY=") + every};
+    for (const char *jobs : {"1", "8"}) {
+      const std::string what = std::string("every ") + every + ", " + jobs + " jobs";
+      args[1] = jobs;
+      failed += expect_each_file_done_or_out_of_memory(run_program(tool_, args, "", "", env),
+                                                       unlimited, files, false, what);
+      const Result check = run_program(tool_, {"-j", jobs, "-c", "sums"}, "", "", env);
+      failed += expect_each_file_done_or_out_of_memory(check, Result{0, ok, ""}, files, true,
+                                                       "--check, " + what);
+    }
+  }
+  EXPECT_GT(failed, 0u) << "no allocation failed: the preloaded library did not take effect";
+}
+
+// Under a real address-space limit that sha512sum and one job live with, -j 8 hashes 100 files
+// of up to 3 MiB (each of 8 threads and the read-ahead takes address space, for its stack and
+// its memory).
+TEST_F(Tool, JobsUnderAnAddressSpaceLimit) {
+#ifdef CRYPTHASH_SANITIZED
+  GTEST_SKIP() << "the sanitizer runtimes need more address space than the limit leaves";
+#endif
+  const std::vector<std::string> files = mixed_files(*this, 100);
+  std::vector<std::string> args = {"-c", "ulimit -v 400000 && exec \"$0\" \"$@\"", tool_, "-j", "8"};
+  args.insert(args.end(), files.begin(), files.end());
+  std::vector<std::string> plain(args.begin() + 3, args.end());
+  const Result unlimited = run(plain);
+  ASSERT_EQ(unlimited.status, 0) << unlimited.err;
+  for (int round = 0; round < 3; ++round) {
+    const Result r = run_program("sh", args);
+    EXPECT_EQ(r.status, 0) << r.err.substr(0, 500);
+    EXPECT_EQ(r.out, unlimited.out);
+  }
 }
 
 // Without /proc (a tmpfs over it in a private mount namespace) the tool still finds the

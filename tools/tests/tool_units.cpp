@@ -223,6 +223,12 @@ TEST(DigestLines, InstanceAndLengthOfALine) {
       {{&instance::fsponge768}, "xof160-24 (f) = 0a0b0c", &instance::xof160, 24},
       {{&instance::fsponge768}, "xof160-32 (f) = 0a0b0c", nullptr, 0},
       {{&instance::fsponge768}, "xof160-20 (f) = 0a0b0", nullptr, 0},
+      // -l 24 without -a: for extendable output; a fixed-output line keeps its own length.
+      {{&instance::fsponge768, false, 24, true}, "xof160-24 (f) = 0a0b0c", &instance::xof160, 24},
+      {{&instance::fsponge768, false, 24, true}, "xof128 (f) = 0a0b", nullptr, 0},
+      {{&instance::fsponge768, false, 24, true}, ("fsponge768-768 (f) = " + d768), &instance::fsponge768, 768},
+      {{&instance::fsponge768, false, 24, true}, (d768 + "  f"), &instance::fsponge768, 768},
+      {{&instance::fsponge768, false, 24, true}, "0a0b  f", nullptr, 0},
   };
   for (const Case &c : cases) {
     LineParser parser(c.rules);
@@ -232,6 +238,12 @@ TEST(DigestLines, InstanceAndLengthOfALine) {
     EXPECT_EQ(got->instance, c.instance) << c.line;
     EXPECT_EQ(got->bits, c.bits) << c.line;
   }
+  // A plain line of the -l length then parses without an instance: only -a could name it.
+  LineParser parser(CheckRules{&instance::fsponge768, false, 24, true});
+  const std::optional<ChecksumLine> got = parser.parse("0a0b0c  f");
+  ASSERT_TRUE(got.has_value());
+  EXPECT_EQ(got->instance, nullptr);
+  EXPECT_EQ(got->file, "f");
 }
 
 TEST(DigestLines, PrintedLinesParseBack) {

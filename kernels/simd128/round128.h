@@ -15,9 +15,9 @@
 #include <immintrin.h>
 #endif
 
-#include "../common/constants.h"
-#include "../common/export.h"
-#include "../common/round.h"
+#include "../../spec/constants.h"
+#include "../../platform/export.h"
+#include "../../spec/round.h"
 
 namespace crypthash::simd128 {
 

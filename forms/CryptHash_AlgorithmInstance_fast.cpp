@@ -5,12 +5,12 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "../common/constants.h"
-#include "../common/driver.h"
-#include "../common/export.h"
-#include "../common/instances.h"
-#include "kernel128.h"
-#include "round128.h"
+#include "../spec/constants.h"
+#include "../sponge/driver.h"
+#include "../platform/export.h"
+#include "../spec/instances.h"
+#include "../kernels/simd128/kernel128.h"
+#include "../kernels/simd128/round128.h"
 #define CRYPTHASH_UNSIGNED_ROUNDS
 #include "../include/crypthash.h"
 

@@ -9,11 +9,11 @@
 // for the feed-forward sponge (CRYPTHASH_DRIVER).
 #include <stdint.h>
 
-#include "../common/constants.h"
-#include "../common/driver.h"
-#include "../common/export.h"
-#include "../common/instances.h"
-#include "../simd128/kernel128.h"
+#include "../spec/constants.h"
+#include "../sponge/driver.h"
+#include "../platform/export.h"
+#include "../spec/instances.h"
+#include "../kernels/simd128/kernel128.h"
 #define CRYPTHASH_UNSIGNED_ROUNDS
 #include "../include/crypthash.h"
 

@@ -3,10 +3,10 @@
 // exported driver name from CRYPTHASH_DRIVER.
 #include <stdint.h>
 
-#include "../common/constants.h"
-#include "../common/driver.h"
-#include "../common/export.h"
-#include "../common/instances.h"
+#include "../spec/constants.h"
+#include "../sponge/driver.h"
+#include "../platform/export.h"
+#include "../spec/instances.h"
 #include "../include/crypthash.h"
 
 using namespace crypthash;

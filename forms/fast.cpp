@@ -5,11 +5,11 @@
 // without a runtime library.
 #include <stdint.h>
 
-#include "../common/driver.h"
-#include "../common/export.h"
+#include "../sponge/driver.h"
+#include "../platform/export.h"
 #include "../include/crypthash.h"
-#include "../common/instances.h"
-#include "kernel128.h"
+#include "../spec/instances.h"
+#include "../kernels/simd128/kernel128.h"
 
 using namespace crypthash;
 

@@ -4,7 +4,7 @@
 // and runs the rounds.
 //
 // A kernel K serves one instance and provides, all force-inlined:
-//   K::kInstance                     the instance (common/instances.h)
+//   K::kInstance                     the instance (spec/instances.h)
 //   typename K::Lanes                the state as the form holds it (registers, or 256 bytes)
 //   K::clear(x)                      the all-zero state
 //   K::absorb_block(x, block)        XORs kInstance.rate bytes into the start of the state
@@ -29,9 +29,9 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "export.h"
-#include "instances.h"
-#include "padding.h"
+#include "../platform/export.h"
+#include "../spec/instances.h"
+#include "../spec/padding.h"
 
 namespace crypthash {
 

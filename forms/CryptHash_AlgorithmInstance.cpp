@@ -3,10 +3,10 @@
 // exported driver name from CRYPTHASH_DRIVER.
 #include <stdint.h>
 
-#include "../spec/constants.h"
-#include "../sponge/driver.h"
 #include "../platform/export.h"
+#include "../spec/constants.h"
 #include "../spec/instances.h"
+#include "../sponge/driver.h"
 #include "../include/crypthash.h"
 
 using namespace crypthash;

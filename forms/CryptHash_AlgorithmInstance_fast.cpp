@@ -5,12 +5,12 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "../spec/constants.h"
-#include "../sponge/driver.h"
-#include "../platform/export.h"
-#include "../spec/instances.h"
 #include "../kernels/simd128/kernel128.h"
 #include "../kernels/simd128/round128.h"
+#include "../platform/export.h"
+#include "../spec/constants.h"
+#include "../spec/instances.h"
+#include "../sponge/driver.h"
 #define CRYPTHASH_UNSIGNED_ROUNDS
 #include "../include/crypthash.h"
 

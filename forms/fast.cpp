@@ -5,11 +5,11 @@
 // without a runtime library.
 #include <stdint.h>
 
-#include "../sponge/driver.h"
-#include "../platform/export.h"
-#include "../include/crypthash.h"
-#include "../spec/instances.h"
 #include "../kernels/simd128/kernel128.h"
+#include "../platform/export.h"
+#include "../spec/instances.h"
+#include "../sponge/driver.h"
+#include "../include/crypthash.h"
 
 using namespace crypthash;
 

@@ -9,11 +9,11 @@
 // for the feed-forward sponge (CRYPTHASH_DRIVER).
 #include <stdint.h>
 
-#include "../spec/constants.h"
-#include "../sponge/driver.h"
-#include "../platform/export.h"
-#include "../spec/instances.h"
 #include "../kernels/simd128/kernel128.h"
+#include "../platform/export.h"
+#include "../spec/constants.h"
+#include "../spec/instances.h"
+#include "../sponge/driver.h"
 #define CRYPTHASH_UNSIGNED_ROUNDS
 #include "../include/crypthash.h"
 

@@ -3,11 +3,11 @@
 // words with every loop over columns written out. Built for AVX2, once per instance.
 #include <stdint.h>
 
-#include "../sponge/driver.h"
+#include "../kernels/words64/unrolled.h"
 #include "../platform/export.h"
 #include "../spec/instances.h"
+#include "../sponge/driver.h"
 #include "../include/crypthash.h"
-#include "../kernels/words64/unrolled.h"
 
 using namespace crypthash;
 

@@ -7,7 +7,6 @@
 
 #include <stdint.h>
 
-#include "../../sponge/driver.h"
 #include "../../spec/instances.h"
 #include "round128.h"
 

@@ -15,8 +15,8 @@
 #include <immintrin.h>
 #endif
 
-#include "../../spec/constants.h"
 #include "../../platform/export.h"
+#include "../../spec/constants.h"
 #include "../../spec/round.h"
 
 namespace crypthash::simd128 {

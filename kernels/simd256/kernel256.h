@@ -8,10 +8,10 @@
 
 #include <utility>
 
-#include "../../spec/constants.h"
-#include "../../sponge/driver.h"
 #include "../../platform/export.h"
+#include "../../spec/constants.h"
 #include "../../spec/instances.h"
+#include "../bytes.h"
 
 namespace crypthash::simd256 {
 

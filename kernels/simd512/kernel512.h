@@ -15,9 +15,8 @@
 
 #include <utility>
 
-#include "../../spec/constants.h"
-#include "../../sponge/driver.h"
 #include "../../platform/export.h"
+#include "../../spec/constants.h"
 #include "../../spec/instances.h"
 
 #if !defined(__AVX512F__) || !defined(__AVX512VL__) || !defined(__AVX512BW__) || \

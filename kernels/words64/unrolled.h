@@ -10,11 +10,11 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "../../spec/constants.h"
-#include "../../sponge/driver.h"
 #include "../../platform/export.h"
+#include "../../spec/constants.h"
 #include "../../spec/instances.h"
 #include "../../spec/round.h"
+#include "../bytes.h"
 
 namespace crypthash::unrolled {
 

@@ -5,6 +5,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "../kernels/simd128/bank_rounds.h"
 #include "../kernels/simd128/kernel128.h"
 #include "../kernels/simd128/round128.h"
 #include "../platform/export.h"
@@ -21,57 +22,6 @@ namespace {
 
 static_assert(kInstance.mode == Mode::feed_forward, "this driver is the feed-forward sponge");
 
-constexpr auto RCON = round_constants<uint8_t>();
-
-// The bank through which the rotation routine reads and writes the lanes, in register order.
-struct alignas(64) Regs128 {
-  Vec r[16];
-};
-
-// The lane rotation of one round: type = round index mod 4 selects the amounts (types 0, 1 and
-// 2 rows 0 to 2, every other value row 3). Registers 4 to 15 are rotated in place; column 0,
-// registers 0 to 3, is never touched. A routine of its own, never inlined or specialised for a
-// constant type. Its loads are kept inside each path (no hoisting above the switch), where they
-// fold into the shift and exchange instructions and the routine needs only two vector registers,
-// so the caller keeps its other values in registers across the call.
-__attribute__((noinline, noclone, optimize("no-code-hoisting")))
-void shiftrows_regs128(Regs128 &regs, uint32_t type) {
-  switch (type) {
-    case 0: rotate_columns<0>(regs.r); break;
-    case 1: rotate_columns<1>(regs.r); break;
-    case 2: rotate_columns<2>(regs.r); break;
-    default: rotate_columns<3>(regs.r); break;
-  }
-}
-
-// Round t on the lanes in x. Columns 1 to 3 pass through the bank for the rotation; column 0
-// stays in registers.
-CRYPTHASH_ALWAYS_INLINE void round(Vec (&x)[16], Regs128 &bank, uint32_t t) {
-  sbox_layer(x);
-  linear_layer(x);
-  CRYPTHASH_UNROLLED
-  for (int i = 4; i < 16; ++i) bank.r[i] = x[i];
-  shiftrows_regs128(bank, t & 3);
-  CRYPTHASH_UNROLLED
-  for (int i = 4; i < 16; ++i) x[i] = bank.r[i];
-  x[15] = add_round_constant(x[15], RCON[t]);
-}
-
-// The rounds of a hash permutation, four per pass.
-struct BankRounds {
-  template <int Rounds>
-  CRYPTHASH_ALWAYS_INLINE static void run(Vec (&x)[16]) {
-    static_assert(Rounds % 4 == 0, "passes of four rounds");
-    Regs128 bank;
-    for (uint32_t t = 0; t < Rounds; t += 4) {
-      round(x, bank, t);
-      round(x, bank, t + 1);
-      round(x, bank, t + 2);
-      round(x, bank, t + 3);
-    }
-  }
-};
-
 using Kernel = Kernel128<kInstance, BankRounds>;
 
 }  // namespace
@@ -82,7 +32,7 @@ CRYPTHASH_EXPORT void permutation(unsigned char *state, uint32_t rounds) {
   Regs128 bank;
   load_state(x, state);
   if (rounds > kMaxRounds) rounds = 0;
-  for (uint32_t t = 0; t < rounds; ++t) round(x, bank, t);
+  for (uint32_t t = 0; t < rounds; ++t) bank_round(x, bank, t);
   store_state(state, x);
 }
 

@@ -3,8 +3,9 @@
 // CRYPTHASH_INSTANCE and the exported driver name from CRYPTHASH_DRIVER.
 #include <stdint.h>
 
-#include "../kernels/reference/permutation.h"
+#include "../kernels/reference/rounds.h"
 #include "../platform/export.h"
+#include "../spec/constants.h"
 #include "../spec/instances.h"
 #include "../sponge/driver.h"
 #include "../include/crypthash.h"
@@ -13,7 +14,19 @@ using namespace crypthash;
 
 // Counts above the 24 constants leave the state as it was, like counts of zero or less.
 CRYPTHASH_EXPORT void permutation(unsigned char *state, int rounds) {
-  reference::permute(state, rounds);
+  using namespace reference;
+  State s;
+  for (int k = 0; k < 16; ++k) {
+    s.lane[k].w[0] = load_word(state + 16 * k);
+    s.lane[k].w[1] = load_word(state + 16 * k + 8);
+  }
+  if (rounds <= kMaxRounds) {
+    for (int j = 0; j < rounds; ++j) round_function(s, j);
+  }
+  for (int k = 0; k < 16; ++k) {
+    store_word(state + 16 * k, s.lane[k].w[0]);
+    store_word(state + 16 * k + 8, s.lane[k].w[1]);
+  }
 }
 
 namespace {

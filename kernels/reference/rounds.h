@@ -1,11 +1,11 @@
-// The reference permutation: plain loops over arrays of lanes, each lane two 64-bit words, as the
-// rounds are defined. Ordinary functions local to the one library that includes it, not
-// force-inlined.
+// The reference rounds: plain loops over arrays of lanes, each lane two 64-bit words, as the
+// rounds are defined, and the moves between lanes and state bytes. Ordinary functions local to
+// the one library that includes it, not force-inlined; the library's exported permutation runs
+// them.
 #pragma once
 
 #include <stdint.h>
 
-#include "../../platform/export.h"
 #include "../../spec/constants.h"
 
 namespace crypthash::reference {
@@ -72,23 +72,6 @@ void round_function(State &s, int j) {
   for (int i = 0; i < 16; ++i) rotated.lane[i] = rotate_right(linear.lane[i], rhoY[j % 4][i % 4]);
   rotated.lane[15].w[0] ^= RCON[j];
   s = rotated;
-}
-
-// The 256 bytes at state through `rounds` rounds; counts above the 24 constants leave the state
-// as it was, like counts of zero or less. Expanded into the library's exported permutation.
-CRYPTHASH_ALWAYS_INLINE void permute(unsigned char *state, int rounds) {
-  State s;
-  for (int k = 0; k < 16; ++k) {
-    s.lane[k].w[0] = load_word(state + 16 * k);
-    s.lane[k].w[1] = load_word(state + 16 * k + 8);
-  }
-  if (rounds <= kMaxRounds) {
-    for (int j = 0; j < rounds; ++j) round_function(s, j);
-  }
-  for (int k = 0; k < 16; ++k) {
-    store_word(state + 16 * k, s.lane[k].w[0]);
-    store_word(state + 16 * k + 8, s.lane[k].w[1]);
-  }
 }
 
 }  // namespace

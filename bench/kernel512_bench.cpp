@@ -1,4 +1,4 @@
-// Micro benchmark of the AVX-512 kernels (simd512/) for fsponge768, sponge384 and xof160: the
+// Micro benchmark of the AVX-512 kernels (kernels/simd512/) for fsponge768, sponge384 and xof160: the
 // single-state kernel with each rotation, the four-state kernel on four messages, the fastest
 // existing 128-bit libraries (dlopen) and OpenSSL's SHA-512 and BLAKE2b-512, all in one run with
 // the repetitions interleaved, as timestamp-counter ticks per byte (median) and as ratios to the
@@ -23,10 +23,10 @@
 
 #include <openssl/evp.h>
 
-#include "../common/driver.h"
-#include "../simd512/cpu512.h"
-#include "../simd512/kernel512.h"
-#include "../simd512/kernel512x4.h"
+#include "../sponge/driver.h"
+#include "../kernels/simd512/cpu512.h"
+#include "../kernels/simd512/kernel512.h"
+#include "../kernels/simd512/kernel512x4.h"
 
 #ifndef CRYPTHASH_LIBRARY_DIR
 #error "CRYPTHASH_LIBRARY_DIR must name the directory of the built libraries"

@@ -20,10 +20,10 @@
 #include <openssl/evp.h>
 #endif
 
-#include "../common/cpu_features.h"
-#include "../common/cpu_level.h"
-#include "../common/product_table.h"
-#include "../common/instances.h"
+#include "../platform/cpu_features.h"
+#include "../platform/cpu_level.h"
+#include "../product/product_table.h"
+#include "../spec/instances.h"
 #include "../include/libcrypthash.h"
 
 #ifndef CRYPTHASH_LIBRARY_DIR

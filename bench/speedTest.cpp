@@ -72,7 +72,7 @@ int speedTest(int hashbitlen) {
 }
 
 #ifndef CRYPTHASH_TEST_HOOKS
-#include "../common/instances.h"
+#include "../spec/instances.h"
 
 // The exit status tells scripts whether any run failed.
 int main() { return speedTest(8 * crypthash::kInstance.digest); }

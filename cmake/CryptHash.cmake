@@ -34,16 +34,16 @@ if(CRYPTHASH_SANITIZE)
   endif()
 endif()
 
-# The instances, read from common/instances.h, where they are typed once: a library's contract
+# The instances, read from spec/instances.h, where they are typed once: a library's contract
 # depends on whether its instance has fixed or extendable output, and the name of its driver on
 # whether the instance feeds forward. Each is recorded as CRYPTHASH_INSTANCE_<name> = its mode
 # (plain, feed_forward or extendable).
-set(CRYPTHASH_INSTANCES_HEADER ${CMAKE_CURRENT_LIST_DIR}/../common/instances.h)
+set(CRYPTHASH_INSTANCES_HEADER ${CMAKE_CURRENT_LIST_DIR}/../spec/instances.h)
 set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CRYPTHASH_INSTANCES_HEADER})
 file(STRINGS ${CRYPTHASH_INSTANCES_HEADER} crypthash_instance_lines REGEX "constexpr Instance [A-Za-z0-9_]+ *\\{")
 foreach(line IN LISTS crypthash_instance_lines)
   if(NOT line MATCHES "constexpr Instance ([A-Za-z0-9_]+) *\\{\"([A-Za-z0-9_]+)\", *Mode::([a-z_]+)")
-    message(FATAL_ERROR "common/instances.h: cannot read the instance in: ${line}")
+    message(FATAL_ERROR "spec/instances.h: cannot read the instance in: ${line}")
   endif()
   set_property(GLOBAL PROPERTY CRYPTHASH_INSTANCE_${CMAKE_MATCH_1} ${CMAKE_MATCH_3})
 endforeach()
@@ -156,7 +156,7 @@ function(crypthash_library instance form source)
   endif()
   get_property(mode GLOBAL PROPERTY CRYPTHASH_INSTANCE_${instance})
   if(NOT mode)
-    message(FATAL_ERROR "${target}: no instance '${instance}' in common/instances.h")
+    message(FATAL_ERROR "${target}: no instance '${instance}' in spec/instances.h")
   endif()
   get_property(forms GLOBAL PROPERTY CRYPTHASH_FORMS)
   if(NOT form IN_LIST forms)

@@ -6,8 +6,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "../common/cpu_features.h"
-#include "../common/export.h"
+#include "../platform/cpu_features.h"
+#include "../platform/export.h"
 #include "../include/libcrypthash.h"
 #include "kernel.h"
 

@@ -7,7 +7,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "../common/driver.h"
+#include "../sponge/driver.h"
 #include "kernel.h"
 
 namespace crypthash::lib {

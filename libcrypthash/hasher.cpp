@@ -4,10 +4,10 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "../common/driver.h"
-#include "../common/export.h"
-#include "../common/instances.h"
-#include "../common/padding.h"
+#include "../sponge/driver.h"
+#include "../platform/export.h"
+#include "../spec/instances.h"
+#include "../spec/padding.h"
 #include "../include/libcrypthash.h"
 #include "kernel.h"
 

@@ -1,5 +1,5 @@
 // What a kernel of the streaming library is: per instance, a few entry points instantiated from
-// the sponge driver (common/driver.h) over one of the shared permutation kernels, all compiled in
+// the sponge driver (sponge/driver.h) over one of the shared permutation kernels, all compiled in
 // the kernel's own translation unit with its own instruction-set flags. The state passes between
 // calls as its 256 canonical bytes, so any kernel can continue a hash that another one began.
 //
@@ -13,9 +13,9 @@
 
 #include <iterator>
 
-#include "../common/cpu_features.h"
-#include "../common/driver.h"
-#include "../common/instances.h"
+#include "../platform/cpu_features.h"
+#include "../sponge/driver.h"
+#include "../spec/instances.h"
 
 namespace crypthash::lib {
 

@@ -1,6 +1,6 @@
 // The sixteen lanes in sixteen 128-bit registers, four rounds per pass, in three-operand AVX
 // code with one-instruction byte rotations.
-#include "../simd128/kernel128.h"
+#include "../kernels/simd128/kernel128.h"
 #include "kernel.h"
 
 CRYPTHASH_DEFINE_KERNEL(avx, crypthash::cpu::kAvx,

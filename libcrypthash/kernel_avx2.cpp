@@ -1,5 +1,5 @@
 // The 256-bit vector permutation: two lanes per AVX2 vector, the rounds as straight-line code.
-#include "../simd256/kernel256.h"
+#include "../kernels/simd256/kernel256.h"
 #include "kernel.h"
 
 CRYPTHASH_DEFINE_KERNEL(avx2, crypthash::cpu::kAvx2, ::crypthash::simd256::Kernel256<I>)

@@ -1,7 +1,7 @@
 // The whole state in four 512-bit registers, one row each, with VBMI2 concatenate-shifts for the
 // rotations; four messages at once in sixteen registers for crypthash_hash_many.
-#include "../simd512/kernel512.h"
-#include "../simd512/kernel512x4.h"
+#include "../kernels/simd512/kernel512.h"
+#include "../kernels/simd512/kernel512x4.h"
 #include "four_messages.h"
 #include "kernel.h"
 

@@ -1,6 +1,6 @@
 // The 128-bit register-resident code with AVX-512VL: the S-box and the linear layer take the
 // three-input logic instruction, and thirty-two registers hold the lanes and the temporaries.
-#include "../simd128/kernel128.h"
+#include "../kernels/simd128/kernel128.h"
 #include "kernel.h"
 
 #if !defined(__AVX512VL__)

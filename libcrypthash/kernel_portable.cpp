@@ -1,5 +1,5 @@
 // The portable kernel: the unrolled permutation in plain C++, for any x86-64 processor.
-#include "../optimized/unrolled_kernel.h"
+#include "../kernels/words64/unrolled.h"
 #include "kernel.h"
 
 CRYPTHASH_DEFINE_KERNEL(portable, crypthash::cpu::kSse2, ::crypthash::unrolled::Kernel<I>)

@@ -1,6 +1,6 @@
 // The sixteen lanes in sixteen 128-bit registers, four rounds per pass, with SSE2 alone (the
 // whole-byte rotations as two shifts): the register-resident code for processors without AVX.
-#include "../simd128/kernel128.h"
+#include "../kernels/simd128/kernel128.h"
 #include "kernel.h"
 
 CRYPTHASH_DEFINE_KERNEL(sse2, crypthash::cpu::kSse2,

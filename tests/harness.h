@@ -12,9 +12,9 @@
 
 #include <gtest/gtest.h>
 
-#include "../common/cpu_level.h"
-#include "../common/instances.h"
-#include "../common/product_table.h"
+#include "../platform/cpu_level.h"
+#include "../spec/instances.h"
+#include "../product/product_table.h"
 
 namespace crypthash::test {
 
@@ -24,7 +24,7 @@ using cpu::Level;
 using product::Accepts;
 
 // One line of the table per library; every suite runs over the table. It is the generated list
-// of libraries (common/product_table.h), with the ELF facts its contract implies.
+// of libraries (product/product_table.h), with the ELF facts its contract implies.
 struct LibrarySpec {
   const char *name;  // target name: the file is lib<name>.so
   const Instance *instance;

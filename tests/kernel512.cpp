@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "../common/constants.h"
-#include "../common/instances.h"
-#include "../simd512/cpu512.h"
+#include "../spec/constants.h"
+#include "../spec/instances.h"
+#include "../kernels/simd512/cpu512.h"
 
 namespace crypthash::test {
 
@@ -35,7 +35,7 @@ struct KernelCase {
   void (*permute_rounds4)(States4 states, int rounds);
   // The digest, or for extendable output out_len bytes.
   void (*hash)(const uint8_t *data, uint64_t databitlen, uint8_t *out, size_t out_len);
-  // common/driver.h's absorb_into over the single-state kernel, and the four-state absorb.
+  // sponge/driver.h's absorb_into over the single-state kernel, and the four-state absorb.
   void (*absorb_into)(uint8_t *state, const uint8_t *blocks, uint64_t n, bool last);
   void (*absorb_into4)(States4 states, Blocks4 blocks, uint64_t n, bool last);
 };
@@ -50,9 +50,9 @@ extern const KernelCase kKernelCases[kKernelCaseCount];
 
 #if defined(CRYPTHASH_KERNEL512_CODE)
 
-#include "../common/driver.h"
-#include "../simd512/kernel512.h"
-#include "../simd512/kernel512x4.h"
+#include "../sponge/driver.h"
+#include "../kernels/simd512/kernel512.h"
+#include "../kernels/simd512/kernel512x4.h"
 
 namespace crypthash::test {
 namespace {

@@ -1,8 +1,8 @@
-// The known answers of common/known_answers.h: every library of an instance runs every digest
+// The known answers of product/known_answers.h: every library of an instance runs every digest
 // case of that instance, and every exported permutation runs the permutation cases.
 #include <string.h>
 
-#include "../common/known_answers.h"
+#include "../product/known_answers.h"
 #include "harness.h"
 
 namespace crypthash::test {

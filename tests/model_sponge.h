@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "../common/instances.h"
+#include "../spec/instances.h"
 
 namespace crypthash::test {
 

@@ -15,7 +15,7 @@ configure() {
 }
 # The compile line of the reference library's source.
 compile_line() {
-  grep '"command"' "$work/$1/compile_commands.json" | grep 'reference/CryptHash_AlgorithmInstance.cpp' |
+  grep '"command"' "$work/$1/compile_commands.json" | grep 'forms/CryptHash_AlgorithmInstance.cpp' |
     grep -m1 'sponge384_ref'
 }
 

@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "../common/cpu_level.h"
+#include "../platform/cpu_level.h"
 
 using namespace crypthash::cpu;
 

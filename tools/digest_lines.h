@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "../common/instances.h"
+#include "../spec/instances.h"
 
 namespace crypthash::tool {
 

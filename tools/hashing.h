@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "../common/instances.h"
+#include "../spec/instances.h"
 #include "libcrypthash.h"
 #include "loaded_library.h"
 

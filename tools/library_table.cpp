@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "../common/product_table.h"
+#include "../product/product_table.h"
 #include "executable_path.h"
 
 #ifndef CRYPTHASH_LIBDIR_FROM_BINDIR

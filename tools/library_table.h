@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "../common/cpu_level.h"
-#include "../common/instances.h"
+#include "../platform/cpu_level.h"
+#include "../spec/instances.h"
 
 namespace crypthash::tool {
 

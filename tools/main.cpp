@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "../common/cpu_level.h"
+#include "../platform/cpu_level.h"
 #include "digest_lines.h"
 #include "hashing.h"
 #include "input.h"

@@ -8,7 +8,7 @@
 #include <random>
 #include <utility>
 
-#include "../common/known_answers.h"
+#include "../product/known_answers.h"
 #include "digest_lines.h"
 #include "libcrypthash.h"
 #include "loaded_library.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "../../common/instances.h"
-#include "../../common/product_table.h"
+#include "../../spec/instances.h"
+#include "../../product/product_table.h"
 #include "results.h"
 
 namespace crypthash::matrix {

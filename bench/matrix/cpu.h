@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "../../common/cpu_level.h"
+#include "../../platform/cpu_level.h"
 
 namespace crypthash::matrix {
 

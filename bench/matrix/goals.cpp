@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "../../common/instances.h"
+#include "../../spec/instances.h"
 #include "results.h"
 
 namespace crypthash::matrix {

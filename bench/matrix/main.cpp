@@ -22,8 +22,8 @@
 #include <openssl/evp.h>
 #endif
 
-#include "../../common/instances.h"
-#include "../../common/product_table.h"
+#include "../../spec/instances.h"
+#include "../../product/product_table.h"
 #include "cpu.h"
 #include "results.h"
 

@@ -10,7 +10,7 @@
 #include <set>
 #include <sstream>
 
-#include "../../common/instances.h"
+#include "../../spec/instances.h"
 
 namespace crypthash::matrix {
 

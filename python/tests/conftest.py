@@ -114,8 +114,8 @@ def _message(kind, databitlen):
 
 
 def load_known_answers():
-    """The digest cases of common/known_answers.h, the one table of known answers."""
-    text = (SOURCE_DIR / "common" / "known_answers.h").read_text()
+    """The digest cases of product/known_answers.h, the one table of known answers."""
+    text = (SOURCE_DIR / "product" / "known_answers.h").read_text()
     table = text[text.index("kDigests[] = {"):]
     table = table[:table.index("};")]
     cases = []
@@ -129,7 +129,7 @@ def load_known_answers():
         cases.append(KnownAnswer(instance, _message(kind, databitlen), databitlen, outbits, at,
                                  expected))
     assert len(cases) >= 50 and {c.instance for c in cases} == set(INSTANCES), \
-        "the table of common/known_answers.h no longer reads as expected"
+        "the table of product/known_answers.h no longer reads as expected"
     return cases
 
 

@@ -6,7 +6,7 @@
 // every kernel, one-shot and streamed in pieces whose lengths the message's own bytes choose.
 //
 // The libraries, and what each one accepts and prints, come from the generated product table
-// (common/product_table.h): the deliverables and their forms' contracts.
+// (product/product_table.h): the deliverables and their forms' contracts.
 #include <dlfcn.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "../../common/cpu_level.h"
-#include "../../common/instances.h"
-#include "../../common/product_table.h"
+#include "../../platform/cpu_level.h"
+#include "../../spec/instances.h"
+#include "../../product/product_table.h"
 #include "../../include/libcrypthash.h"
 #include "../model_sponge.h"
 #include "fuzz_input.h"

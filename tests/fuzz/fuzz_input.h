@@ -15,7 +15,7 @@
 #include <iterator>
 #include <vector>
 
-#include "../../common/instances.h"
+#include "../../spec/instances.h"
 
 namespace crypthash::fuzz {
 

@@ -24,9 +24,9 @@
 
 #include <gtest/gtest.h>
 
-#include "../../common/cpu_level.h"
-#include "../../common/instances.h"
-#include "../../common/product_table.h"
+#include "../../platform/cpu_level.h"
+#include "../../spec/instances.h"
+#include "../../product/product_table.h"
 #include "libcrypthash.h"
 
 #ifndef CRYPTHASH_LIBRARY_DIR

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../../common/cpu_level.h"
+#include "../../platform/cpu_level.h"
 #include "../digest_lines.h"
 #include "../executable_path.h"
 #include "../input.h"

@@ -1,8 +1,8 @@
 // Which of the simd512 kernels this processor runs, read from the project's one probe
-// (common/cpu_features.h). Needs no AVX-512 flags, so code built for any level can call it.
+// (platform/cpu_features.h). Needs no AVX-512 flags, so code built for any level can call it.
 #pragma once
 
-#include "../common/cpu_features.h"
+#include "../../platform/cpu_features.h"
 
 namespace crypthash::simd512 {
 

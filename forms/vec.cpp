@@ -4,11 +4,11 @@
 // CRYPTHASH_PERMUTATION and, for the fixed-output instance, the driver name from CRYPTHASH_DRIVER.
 #include <stdint.h>
 
-#include "../common/driver.h"
-#include "../common/export.h"
-#include "../common/instances.h"
+#include "../kernels/simd256/kernel256.h"
+#include "../platform/export.h"
+#include "../spec/instances.h"
+#include "../sponge/driver.h"
 #include "../include/crypthash.h"
-#include "kernel256.h"
 
 using namespace crypthash;
 

@@ -1,5 +1,5 @@
 // The sixteen lanes in sixteen 128-bit registers as a kernel of the sponge driver
-// (common/driver.h). A form chooses how the rounds run, through a Rounds policy with
+// (sponge/driver.h). A form chooses how the rounds run, through a Rounds policy with
 //   template <int Rounds> static void run(Vec (&x)[16]);
 // everything else (absorb, capacity, mark, state and digest moves) is the same in every
 // register-resident form.
@@ -7,8 +7,7 @@
 
 #include <stdint.h>
 
-#include "../common/driver.h"
-#include "../common/instances.h"
+#include "../../spec/instances.h"
 #include "round128.h"
 
 namespace crypthash::simd128 {

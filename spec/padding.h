@@ -4,7 +4,7 @@
 
 #include <stdint.h>
 
-#include "export.h"
+#include "../platform/export.h"
 
 namespace crypthash {
 

@@ -5,7 +5,7 @@
 //
 // Header-only, plain functions on plain data, nothing from the C++ runtime library, so that the
 // streaming library shares it with the tool, the tests, the fuzzer, the matrix and the scripts
-// (through common/cpu_level.h, which names the levels the libraries are built for).
+// (through platform/cpu_level.h, which names the levels the libraries are built for).
 #pragma once
 
 #include <cpuid.h>

@@ -10,11 +10,11 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "../common/constants.h"
-#include "../common/driver.h"
-#include "../common/export.h"
-#include "../common/instances.h"
-#include "../common/round.h"
+#include "../../platform/export.h"
+#include "../../spec/constants.h"
+#include "../../spec/instances.h"
+#include "../../spec/round.h"
+#include "../bytes.h"
 
 namespace crypthash::unrolled {
 

@@ -4,7 +4,7 @@
 // and runs the rounds.
 //
 // A kernel K serves one instance and provides, all force-inlined:
-//   K::kInstance                     the instance (common/instances.h)
+//   K::kInstance                     the instance (spec/instances.h)
 //   typename K::Lanes                the state as the form holds it (registers, or 256 bytes)
 //   K::clear(x)                      the all-zero state
 //   K::absorb_block(x, block)        XORs kInstance.rate bytes into the start of the state
@@ -19,19 +19,16 @@
 // include this header too.
 #pragma once
 
-#include <emmintrin.h>
-#if defined(__AVX__)
-#include <immintrin.h>
-#endif
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include "export.h"
-#include "instances.h"
-#include "padding.h"
+#include "../kernels/bytes.h"
+#include "../platform/export.h"
+#include "../spec/instances.h"
+#include "../spec/padding.h"
 
 namespace crypthash {
 
@@ -39,72 +36,6 @@ template <class K>
 using LanesOf = typename K::Lanes;
 
 inline constexpr char kRefusal[] = "Invalid rate or hash length";
-
-// ---- Byte moves ---------------------------------------------------------------------------------
-// Plain loads and stores that may alias anything, so that no copy or clear turns into a call of
-// memcpy or memset (the freestanding forms have no runtime library).
-
-typedef uint64_t Bytes8 __attribute__((aligned(1), may_alias));
-typedef uint32_t Bytes4 __attribute__((aligned(1), may_alias));
-typedef uint16_t Bytes2 __attribute__((aligned(1), may_alias));
-
-template <int N>
-CRYPTHASH_ALWAYS_INLINE void move_bytes(unsigned char *dst, const unsigned char *src) {
-  if constexpr (N >= 16) {
-    static_assert(N % 16 == 0, "moves of 16 bytes and more are whole 16-byte units");
-#pragma GCC unroll 16
-    for (int k = 0; k < N / 16; ++k) {
-      _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + 16 * k),
-                       _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + 16 * k)));
-    }
-  } else if constexpr (N == 8) {
-    *reinterpret_cast<Bytes8 *>(dst) = *reinterpret_cast<const Bytes8 *>(src);
-  } else if constexpr (N == 4) {
-    *reinterpret_cast<Bytes4 *>(dst) = *reinterpret_cast<const Bytes4 *>(src);
-  } else if constexpr (N == 2) {
-    *reinterpret_cast<Bytes2 *>(dst) = *reinterpret_cast<const Bytes2 *>(src);
-  } else {
-    static_assert(N == 1, "a power of two");
-    *dst = *src;
-  }
-}
-
-// The largest power of two not above n.
-constexpr int top_bit(int n) { return n < 2 ? n : 2 * top_bit(n / 2); }
-
-// Copies exactly n < 2 x Chunk bytes, by the binary digits of n from Chunk down: straight code, a
-// fixed-size move per digit, and nothing read or written beyond the n bytes.
-template <int Chunk>
-CRYPTHASH_ALWAYS_INLINE void copy_tail(unsigned char *dst, const unsigned char *src, size_t n) {
-  if constexpr (Chunk > 0) {
-    if (n & Chunk) {
-      move_bytes<Chunk>(dst, src);
-      dst += Chunk;
-      src += Chunk;
-    }
-    copy_tail<Chunk / 2>(dst, src, n);
-  }
-}
-
-// Zeroes a buffer of whole 8-byte words: 32-byte stores where AVX has them, then 16-byte ones and
-// at most one 8-byte store. Left to itself the compiler may clear it with 512-bit stores in an
-// AVX-512 build, and a 512-bit instruction can move the core to a lower clock for a while after it.
-template <int N>
-CRYPTHASH_ALWAYS_INLINE void clear(unsigned char (&buffer)[N]) {
-  static_assert(N % 8 == 0, "whole 8-byte words");
-  int k = 0;
-#if defined(__AVX__)
-#pragma GCC unroll 16
-  for (; k + 32 <= N; k += 32) {
-    _mm256_storeu_si256(reinterpret_cast<__m256i *>(buffer + k), _mm256_setzero_si256());
-  }
-#endif
-#pragma GCC unroll 16
-  for (; k + 16 <= N; k += 16) {
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(buffer + k), _mm_setzero_si128());
-  }
-  if (k < N) *reinterpret_cast<Bytes8 *>(buffer + k) = 0;
-}
 
 // ---- Blocks -------------------------------------------------------------------------------------
 
@@ -361,51 +292,5 @@ CRYPTHASH_ALWAYS_INLINE void permute_state(unsigned char *state) {
   K::permute(x);
   K::store_state(state, x);
 }
-
-// ---- Kernels over the state's 256 bytes ---------------------------------------------------------
-
-// The lanes as the 256 bytes of the state, for forms whose permutation works in memory. Such a
-// kernel derives from ByteStateKernel<Instance> and adds permute (and absorb_block where it XORs
-// blocks its own way).
-struct alignas(32) StateBytes {
-  unsigned char bytes[256];
-};
-
-template <const Instance &I>
-struct ByteStateKernel {
-  static constexpr Instance kInstance = I;
-  using Lanes = StateBytes;
-
-  CRYPTHASH_ALWAYS_INLINE static void clear(Lanes &x) { crypthash::clear(x.bytes); }
-  CRYPTHASH_ALWAYS_INLINE static void absorb_bytes(Lanes &x, const unsigned char *block, int n) {
-    for (int k = 0; k < n; ++k) x.bytes[k] ^= block[k];
-  }
-  CRYPTHASH_ALWAYS_INLINE static void absorb_block(Lanes &x, const unsigned char *block) {
-    absorb_bytes(x, block, I.rate);
-  }
-  CRYPTHASH_ALWAYS_INLINE static void load_state(Lanes &x, const unsigned char *state) {
-    move_bytes<256>(x.bytes, state);
-  }
-  CRYPTHASH_ALWAYS_INLINE static void store_state(unsigned char *state, const Lanes &x) {
-    move_bytes<256>(state, x.bytes);
-  }
-  template <int Offset, int N>
-  CRYPTHASH_ALWAYS_INLINE static void store_bytes(unsigned char *out, const Lanes &x) {
-    static_assert(Offset >= 0 && N > 0 && Offset + N <= 256, "inside the state");
-    copy_tail<top_bit(N)>(out, x.bytes + Offset, N);
-  }
-
-  // The capacity, state bytes rate to 255, kept aside across the rounds.
-  struct Capacity {
-    unsigned char saved[256 - I.rate];
-    CRYPTHASH_ALWAYS_INLINE void save(const Lanes &x) {
-      for (int k = 0; k < 256 - I.rate; ++k) saved[k] = x.bytes[I.rate + k];
-    }
-    CRYPTHASH_ALWAYS_INLINE void feed_forward(Lanes &x) const {
-      for (int k = 0; k < 256 - I.rate; ++k) x.bytes[I.rate + k] ^= saved[k];
-    }
-  };
-  CRYPTHASH_ALWAYS_INLINE static void mark_last_block(Lanes &x) { x.bytes[I.rate] ^= 0x80; }
-};
 
 }  // namespace crypthash

@@ -8,7 +8,7 @@
 
 #include <iterator>
 
-#include "instances.h"
+#include "../spec/instances.h"
 
 namespace crypthash::known_answers {
 

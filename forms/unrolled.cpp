@@ -3,11 +3,11 @@
 // words with every loop over columns written out. Built for AVX2, once per instance.
 #include <stdint.h>
 
-#include "../common/driver.h"
-#include "../common/export.h"
-#include "../common/instances.h"
+#include "../kernels/words64/unrolled.h"
+#include "../platform/export.h"
+#include "../spec/instances.h"
+#include "../sponge/driver.h"
 #include "../include/crypthash.h"
-#include "unrolled_kernel.h"
 
 using namespace crypthash;
 

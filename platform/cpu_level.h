@@ -15,7 +15,7 @@
 
 namespace crypthash::cpu {
 
-// The probe itself (CPUID and XGETBV) is common/cpu_features.h; this reads it.
+// The probe itself (CPUID and XGETBV) is platform/cpu_features.h; this reads it.
 CpuidWords probe();
 
 // One CPUID leaf and subleaf; all zero for a leaf above the highest one of its range.

@@ -2,7 +2,7 @@
 // 128-bit vectors): the forms instantiate them on their own values.
 #pragma once
 
-#include "export.h"
+#include "../platform/export.h"
 
 namespace crypthash {
 

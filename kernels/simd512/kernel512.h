@@ -4,7 +4,7 @@
 // three-input logic operations on the row registers, the linear layer lane shuffles within a
 // register plus XORs between rows, and each column rotates by its own amount.
 //
-// Kernel512<Instance, Rotation> is the kernel of common/driver.h for one instance; Rotation is
+// Kernel512<Instance, Rotation> is the kernel of sponge/driver.h for one instance; Rotation is
 // RotationVbmi2 (concatenate-shifts, AVX512-VBMI2) or RotationAvx512F (rotate and select, AVX-512F
 // only). Everything is force-inlined: a translation unit compiled with -mavx512f -mavx512vl
 // -mavx512bw -mavx512dq (and -mavx512vbmi2 for RotationVbmi2) instantiates it.
@@ -15,10 +15,9 @@
 
 #include <utility>
 
-#include "../common/constants.h"
-#include "../common/driver.h"
-#include "../common/export.h"
-#include "../common/instances.h"
+#include "../../platform/export.h"
+#include "../../spec/constants.h"
+#include "../../spec/instances.h"
 
 #if !defined(__AVX512F__) || !defined(__AVX512VL__) || !defined(__AVX512BW__) || \
     !defined(__AVX512DQ__)
@@ -469,7 +468,7 @@ struct Kernel512 {
     round<3>(x, constants[3]);
   }
 
-  // ---- The kernel interface of common/driver.h ----
+  // ---- The kernel interface of sponge/driver.h ----
 
   CRYPTHASH_ALWAYS_INLINE static void clear(Lanes &x) {
     CRYPTHASH_UNROLLED

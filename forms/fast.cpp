@@ -5,11 +5,11 @@
 // without a runtime library.
 #include <stdint.h>
 
-#include "../common/driver.h"
-#include "../common/export.h"
+#include "../kernels/simd128/kernel128.h"
+#include "../platform/export.h"
+#include "../spec/instances.h"
+#include "../sponge/driver.h"
 #include "../include/crypthash.h"
-#include "../common/instances.h"
-#include "kernel128.h"
 
 using namespace crypthash;
 

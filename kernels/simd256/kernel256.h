@@ -8,10 +8,10 @@
 
 #include <utility>
 
-#include "../common/constants.h"
-#include "../common/driver.h"
-#include "../common/export.h"
-#include "../common/instances.h"
+#include "../../platform/export.h"
+#include "../../spec/constants.h"
+#include "../../spec/instances.h"
+#include "../bytes.h"
 
 namespace crypthash::simd256 {
 

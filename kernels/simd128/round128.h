@@ -15,9 +15,9 @@
 #include <immintrin.h>
 #endif
 
-#include "../common/constants.h"
-#include "../common/export.h"
-#include "../common/round.h"
+#include "../../platform/export.h"
+#include "../../spec/constants.h"
+#include "../../spec/round.h"
 
 namespace crypthash::simd128 {
 
@@ -172,6 +172,10 @@ CRYPTHASH_ALWAYS_INLINE void linear_layer(Vec (&x)[16]) {
 CRYPTHASH_ALWAYS_INLINE Vec add_round_constant(Vec lane15, uint8_t constant) {
   return xor_(lane15, _mm_cvtsi32_si128(constant));
 }
+
+// The round constants as bytes, for round code that picks them by a round index held in a
+// register.
+constexpr auto RCON8 = round_constants<uint8_t>();
 
 // The round constants as whole 16-byte entries, for forms that XOR one entry into lane 15.
 struct alignas(16) RoundConstants128 {

@@ -9,11 +9,12 @@
 // for the feed-forward sponge (CRYPTHASH_DRIVER).
 #include <stdint.h>
 
-#include "../common/constants.h"
-#include "../common/driver.h"
-#include "../common/export.h"
-#include "../common/instances.h"
-#include "../simd128/kernel128.h"
+#include "../kernels/simd128/kernel128.h"
+#include "../kernels/simd128/round_loop.h"
+#include "../platform/export.h"
+#include "../spec/constants.h"
+#include "../spec/instances.h"
+#include "../sponge/driver.h"
 #define CRYPTHASH_UNSIGNED_ROUNDS
 #include "../include/crypthash.h"
 
@@ -23,32 +24,6 @@ using namespace crypthash::simd128;
 namespace {
 
 static_assert(kInstance.fixed_output(), "the optimized form serves the fixed-output instances");
-
-constexpr auto RCON = round_constants<uint8_t>();
-
-// Round t: S-box and linear layer, the rotation of row t mod 4 in one of four straight paths,
-// then the round constant into lane 15.
-CRYPTHASH_ALWAYS_INLINE void round(Vec (&x)[16], uint64_t t) {
-  sbox_layer(x);
-  linear_layer(x);
-  switch (t % 4) {
-    case 0: rotate_columns<0>(x); break;
-    case 1: rotate_columns<1>(x); break;
-    case 2: rotate_columns<2>(x); break;
-    default: rotate_columns<3>(x); break;
-  }
-  x[15] = add_round_constant(x[15], RCON[static_cast<int>(t)]);
-}
-
-// Rounds 0 to rounds - 1; the caller keeps rounds within the 24 constants.
-CRYPTHASH_ALWAYS_INLINE void run_rounds(Vec (&x)[16], uint64_t rounds) {
-  for (uint64_t t = 0; t < rounds; ++t) round(x, t);
-}
-
-struct RoundLoop {
-  template <int Rounds>
-  CRYPTHASH_ALWAYS_INLINE static void run(Vec (&x)[16]) { run_rounds(x, Rounds); }
-};
 
 using Kernel = Kernel128<kInstance, RoundLoop>;
 

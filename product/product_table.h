@@ -12,8 +12,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "cpu_level.h"
-#include "instances.h"
+#include "../platform/cpu_level.h"
+#include "../spec/instances.h"
 
 namespace crypthash::product {
 
@@ -125,7 +125,7 @@ inline std::vector<const Library *> forms_by_preference() {
   return firsts;
 }
 
-// What CMake read from common/instances.h agrees with the instances themselves, and each
+// What CMake read from spec/instances.h agrees with the instances themselves, and each
 // contract fits its kind of output.
 constexpr bool consistent(const Library &e) {
   const bool fixed = e.instance->fixed_output();

@@ -8,11 +8,11 @@
 // hold on any processor. Built once per instance (CRYPTHASH_INSTANCE).
 #include <stdint.h>
 
-#include "../common/driver.h"
-#include "../common/export.h"
-#include "../common/instances.h"
+#include "../kernels/simd512/kernel512.h"
+#include "../platform/export.h"
+#include "../spec/instances.h"
+#include "../sponge/driver.h"
 #include "../include/crypthash.h"
-#include "kernel512.h"
 
 using namespace crypthash;
 

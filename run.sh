@@ -21,7 +21,8 @@ case "${1:-}" in
   test)
     configure_and_build
     ctest --test-dir "$build" --output-on-failure -j "$jobs"
-    # The same suites built by clang; AddressSanitizer + UndefinedBehaviorSanitizer over the
+    # The same suites built by clang (memcheck, the outputs past 2^31 bits and the pip install
+    # run once, in the release build above); AddressSanitizer + UndefinedBehaviorSanitizer over the
     # suite and a bounded fuzzer run; then ThreadSanitizer over the concurrency tests (the two
     # sanitizers cannot share a build).
     for preset in clang sanitize tsan; do

@@ -5,8 +5,8 @@
 #   scripts/bench-matrix.sh full [OPTIONS]   0 B to 100 MB, 5 repetitions, the speed-test programs
 #       Both print the tables and the speed goals and write $BUILD_DIR/matrix/matrix-<mode>.csv,
 #       .svg and .png. OPTIONS go to the program (crypthash_matrix --help lists them).
-#   scripts/bench-matrix.sh table [CSV]      the README's markdown section from a CSV
-#   scripts/bench-matrix.sh readme [CSV]     put that section into README.md
+#   scripts/bench-matrix.sh table [CSV]      the markdown results section from a CSV
+#   scripts/bench-matrix.sh readme [CSV]     put that section into bench/README.md
 #   scripts/bench-matrix.sh chart [CSV]      redraw the chart of a CSV beside it
 # CSV defaults to $BUILD_DIR/matrix/matrix-full.csv; BUILD_DIR defaults to build.
 set -euo pipefail
@@ -16,6 +16,7 @@ build=${BUILD_DIR:-build}
 program=$build/bin/crypthash_matrix
 begin='<!-- benchmark-matrix:begin -->'
 end='<!-- benchmark-matrix:end -->'
+readme=bench/README.md
 
 build_all() {
   if [ ! -f "$build/CMakeCache.txt" ]; then
@@ -50,15 +51,15 @@ case "$mode" in
     section=$(mktemp)
     trap 'rm -f "$section" "$section.readme"' EXIT
     "$program" --report="$csv" --markdown >"$section"
-    grep -qF "$begin" README.md && grep -qF "$end" README.md ||
-      { echo "README.md has no $begin ... $end section" >&2; exit 1; }
+    grep -qF "$begin" "$readme" && grep -qF "$end" "$readme" ||
+      { echo "$readme has no $begin ... $end section" >&2; exit 1; }
     awk -v begin="$begin" -v end="$end" -v section="$section" '
       $0 == begin { print; while ((getline line < section) > 0) print line; skip = 1; next }
       $0 == end { skip = 0 }
       !skip { print }
-    ' README.md >"$section.readme"
-    mv "$section.readme" README.md
-    echo "README.md: benchmark table updated from $csv"
+    ' "$readme" >"$section.readme"
+    mv "$section.readme" "$readme"
+    echo "$readme: benchmark table updated from $csv"
     ;;
   chart)
     [ -x "$program" ] || build_all

@@ -34,6 +34,8 @@
 extern "C" {
 #endif
 
+/* The project's version (the top-level CMakeLists.txt); the build refuses to configure when
+ * these differ from it. */
 #define CRYPTHASH_VERSION_MAJOR 0
 #define CRYPTHASH_VERSION_MINOR 2
 #define CRYPTHASH_VERSION_PATCH 0

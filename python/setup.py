@@ -15,6 +15,7 @@ from setuptools.command.build_ext import build_ext
 HERE = Path(__file__).resolve().parent
 ROOT = HERE.parent
 HEADER = ROOT / "include" / "libcrypthash.h"
+PROJECT = ROOT / "CMakeLists.txt"
 
 if not HEADER.is_file():
     raise SystemExit(f"{HEADER} not found: python/ builds only inside a clone of the crypthash "
@@ -22,7 +23,10 @@ if not HEADER.is_file():
 
 
 def version():
-    match = re.search(r'#define CRYPTHASH_VERSION_STRING "([0-9.]+)"', HEADER.read_text())
+    """The project's one version number, from project() in the top-level CMakeLists.txt."""
+    match = re.search(r"^project\(crypthash\s+VERSION\s+([0-9.]+)", PROJECT.read_text(), re.M)
+    if match is None:
+        raise SystemExit(f"no project(crypthash VERSION ...) in {PROJECT}")
     return match.group(1)
 
 

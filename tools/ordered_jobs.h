@@ -45,9 +45,6 @@ class OrderedJobs {
     for (std::unique_ptr<Worker> &w : workers_) w->thread.join();
   }
 
-  // The threads that work on items; none when everything runs on the adding thread.
-  size_t workers() const { return workers_.size(); }
-
   OrderedJobs(const OrderedJobs &) = delete;
   OrderedJobs &operator=(const OrderedJobs &) = delete;
 

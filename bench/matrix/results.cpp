@@ -106,14 +106,6 @@ const Row *Results::find(const std::string &subj, uint64_t msg, uint64_t out) co
   return nullptr;
 }
 
-uint64_t Results::longest(const std::string &subj, uint64_t out) const {
-  uint64_t longest = 0;
-  for (const Row &row : rows) {
-    if (row.subject == subj && row.out_bytes == out) longest = std::max(longest, row.msg_bytes);
-  }
-  return longest;
-}
-
 std::vector<const Row *> Results::series_heads() const {
   std::vector<const Row *> heads;
   std::set<std::pair<std::string, uint64_t>> seen;

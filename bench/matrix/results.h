@@ -52,8 +52,6 @@ struct Results {
   std::vector<Row> rows;
 
   const Row *find(const std::string &subject, uint64_t msg_bytes, uint64_t out_bytes) const;
-  // The longest message measured for a series (100 MB in full mode).
-  uint64_t longest(const std::string &subject, uint64_t out_bytes) const;
   // Distinct series in table order: libraries by instance, then programs, then peers.
   std::vector<const Row *> series_heads() const;
   std::vector<uint64_t> lengths() const;

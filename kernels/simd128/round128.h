@@ -44,8 +44,6 @@ CRYPTHASH_ALWAYS_INLINE Vec zero() { return _mm_setzero_si128(); }
 CRYPTHASH_ALWAYS_INLINE Vec xor_(Vec a, Vec b) { return _mm_xor_si128(a, b); }
 CRYPTHASH_ALWAYS_INLINE Vec and_(Vec a, Vec b) { return _mm_and_si128(a, b); }
 CRYPTHASH_ALWAYS_INLINE Vec or_(Vec a, Vec b) { return _mm_or_si128(a, b); }
-// (NOT a) AND b
-CRYPTHASH_ALWAYS_INLINE Vec andnot_(Vec a, Vec b) { return _mm_andnot_si128(a, b); }
 
 // x XOR (y AND z) and x XOR (y OR z): one three-input logic instruction with AVX-512VL. The
 // immediates are the truth tables over x = 0xF0, y = 0xCC, z = 0xAA.
@@ -61,14 +59,6 @@ CRYPTHASH_ALWAYS_INLINE Vec xor_or(Vec x, Vec y, Vec z) {
   return _mm_ternarylogic_epi64(x, y, z, 0x1E);
 #else
   return xor_(x, or_(y, z));
-#endif
-}
-// x XOR y XOR z
-CRYPTHASH_ALWAYS_INLINE Vec xor3(Vec x, Vec y, Vec z) {
-#if defined(__AVX512VL__)
-  return _mm_ternarylogic_epi64(x, y, z, 0x96);
-#else
-  return xor_(xor_(x, y), z);
 #endif
 }
 
@@ -244,19 +234,13 @@ CRYPTHASH_ALWAYS_INLINE void absorb_block(Vec (&x)[16], const unsigned char *blo
 
 // The feed-forward of the capacity, state bytes Rate to 255: saved before a permutation and XORed
 // back after it. The lane that the rate splits is saved through a mask that keeps only its
-// capacity half.
+// capacity half, supplied by the form (its own read-only constant).
 template <int Rate>
 struct Capacity {
   static constexpr int kFirst = Rate / 16;  // first lane with capacity bytes
   static constexpr bool kSplit = Rate % 16 != 0;
   Vec saved[16 - kFirst];
 
-  CRYPTHASH_ALWAYS_INLINE void save(const Vec (&x)[16]) {
-    saved[0] = kSplit ? and_(x[reg(kFirst)], _mm_set_epi64x(-1, 0)) : x[reg(kFirst)];
-    CRYPTHASH_UNROLLED
-    for (int k = kFirst + 1; k < 16; ++k) saved[k - kFirst] = x[reg(k)];
-  }
-  // The same with the mask of the split lane supplied by the form (its own read-only constant).
   CRYPTHASH_ALWAYS_INLINE void save(const Vec (&x)[16], Vec split_lane_mask) {
     saved[0] = kSplit ? and_(x[reg(kFirst)], split_lane_mask) : x[reg(kFirst)];
     CRYPTHASH_UNROLLED
@@ -268,16 +252,8 @@ struct Capacity {
   }
 };
 
-// The last-block mark of the feed-forward sponge: 0x80 into state byte Rate, the first
-// capacity byte.
-template <int Rate>
-CRYPTHASH_ALWAYS_INLINE void mark_last_block(Vec (&x)[16]) {
-  static_assert(Rate % 8 == 0, "the mark is the lowest byte of a 64-bit half");
-  const Vec mark = Rate % 16 ? _mm_set_epi64x(0x80, 0) : _mm_set_epi64x(0, 0x80);
-  x[reg(Rate / 16)] = xor_(x[reg(Rate / 16)], mark);
-}
-
-// The same with the mark supplied by the form as a 16-byte lane value.
+// The last-block mark of the feed-forward sponge, 0x80 into state byte Rate (the first capacity
+// byte), supplied by the form as a 16-byte lane value.
 template <int Rate>
 CRYPTHASH_ALWAYS_INLINE void mark_last_block(Vec (&x)[16], Vec mark) {
   x[reg(Rate / 16)] = xor_(x[reg(Rate / 16)], mark);

@@ -11,8 +11,9 @@ import crypthash
 from conftest import INSTANCES, SOURCE_DIR, needed_libraries
 
 CHECK = """
-import json, sys, crypthash
+import importlib.metadata, json, sys, crypthash
 print(json.dumps({"file": crypthash.__file__, "prefix": sys.prefix,
+                  "versions": [importlib.metadata.version("crypthash"), crypthash.__version__],
                   "digests": {n: crypthash.new(n, b"abc" * 100).hexdigest(*([] if
                               crypthash.new(n).digest_size else [200])) for n in %r}}))
 """ % (INSTANCES,)
@@ -46,6 +47,8 @@ def test_pip_install_into_a_fresh_venv(tmp_path):
     seen = json.loads(result.stdout)
     assert Path(seen["file"]).is_relative_to(work / "venv"), seen["file"]
     assert needed_libraries(seen["file"]) == ["libc.so.6"]
+    # The package and the library inside it carry the one version of the build.
+    assert seen["versions"] == [crypthash.__version__] * 2, seen["versions"]
     # The same digests as the module of the CMake build.
     for name, digest in seen["digests"].items():
         h = crypthash.new(name, b"abc" * 100)

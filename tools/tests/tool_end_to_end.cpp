@@ -672,6 +672,15 @@ TEST_F(Tool, HelpNamesTheInstancesFormsAndLevelsOfTheBuild) {
   }
 }
 
+// One version number: the tool's own and that of the libcrypthash it carries are the project's.
+TEST_F(Tool, VersionIsTheProjects) {
+  const Result r = run({"--version"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "crypthash " CRYPTHASH_PROJECT_VERSION " (libcrypthash " CRYPTHASH_PROJECT_VERSION ")\n");
+  EXPECT_STREQ(CRYPTHASH_VERSION_STRING, CRYPTHASH_PROJECT_VERSION);
+  EXPECT_EQ(r.err, "");
+}
+
 TEST_F(Tool, FormNotBuiltGivesAClearError) {
   int checked = 0;
   for (const Instance *instance : instance::all) {

@@ -1,0 +1,13 @@
+// crypthash --check: verifies the lines of digest lists, as sha512sum -c does.
+#pragma once
+
+#include "console.h"
+#include "options.h"
+#include "run.h"
+
+namespace crypthash::tool {
+
+// Checks every list of opts.files in turn; 1 if anything in any of them failed.
+int check_lists(const Options &opts, Libraries &libraries, Console &console);
+
+}  // namespace crypthash::tool

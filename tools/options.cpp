@@ -1,0 +1,321 @@
+// The command line of crypthash.
+#include "options.h"
+
+#include <getopt.h>
+#include <stdio.h>
+
+#include <string_view>
+#include <utility>
+
+#include "libcrypthash.h"
+
+namespace crypthash::tool {
+namespace {
+
+constexpr uint64_t kDefaultXofBits = 512;
+constexpr unsigned kMaxJobs = 256;
+
+std::vector<std::string> instance_names() {
+  std::vector<std::string> names;
+  for (const Instance *instance : instance::all) names.emplace_back(instance->name);
+  return names;
+}
+
+std::vector<std::string> level_names() {
+  std::vector<std::string> names;
+  for (Level level : cpu::kLevels) names.emplace_back(level_name(level));
+  return names;
+}
+
+enum LongOnly {
+  kTag = 256, kRaw, kKernel, kQuiet, kStatus, kStrict, kIgnoreMissing, kList, kSelftest,
+  kMaxLevel, kVersion
+};
+
+const option kLongOptions[] = {
+    {"algorithm", required_argument, nullptr, 'a'},
+    {"length", required_argument, nullptr, 'l'},
+    {"jobs", required_argument, nullptr, 'j'},
+    {"tag", no_argument, nullptr, kTag},
+    {"zero", no_argument, nullptr, 'z'},
+    {"raw", no_argument, nullptr, kRaw},
+    {"check", no_argument, nullptr, 'c'},
+    {"kernel", required_argument, nullptr, kKernel},
+    {"impl", required_argument, nullptr, 'i'},
+    {"max-level", required_argument, nullptr, kMaxLevel},
+    {"list", no_argument, nullptr, kList},
+    {"selftest", no_argument, nullptr, kSelftest},
+    {"ignore-missing", no_argument, nullptr, kIgnoreMissing},
+    {"quiet", no_argument, nullptr, kQuiet},
+    {"status", no_argument, nullptr, kStatus},
+    {"strict", no_argument, nullptr, kStrict},
+    {"warn", no_argument, nullptr, 'w'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
+};
+
+// A decimal number of digits only, no greater than `max`.
+std::optional<uint64_t> parse_number(const char *text, uint64_t max) {
+  if (*text == '\0') return std::nullopt;
+  uint64_t value = 0;
+  for (const char *p = text; *p; ++p) {
+    if (*p < '0' || *p > '9') return std::nullopt;
+    const uint64_t d = static_cast<uint64_t>(*p - '0');
+    if (value > (max - d) / 10) return std::nullopt;
+    value = value * 10 + d;
+  }
+  return value;
+}
+
+bool known_form(const std::string &form) {
+  for (const std::string &f : form_preference()) {
+    if (f == form) return true;
+  }
+  for (const LibraryInfo &library : built_libraries()) {
+    if (library.form == form) return true;
+  }
+  return false;
+}
+
+// The message getopt would print for the option at `argv[optind - 1]` or `optopt`.
+std::string option_problem(int c, char **argv) {
+  const std::string word = argv[optind - 1];
+  const bool long_form = word.rfind("--", 0) == 0;
+  if (c == ':') {
+    if (long_form) return "option '" + word.substr(0, word.find('=')) + "' requires an argument";
+    return std::string("option requires an argument -- '") + static_cast<char>(optopt) + "'";
+  }
+  if (optopt != 0 && !long_form) {
+    return std::string("invalid option -- '") + static_cast<char>(optopt) + "'";
+  }
+  const std::string name = word.substr(0, word.find('='));
+  if (optopt != 0) return "option '" + name + "' doesn't allow an argument";
+  std::string matches;
+  int count = 0;
+  for (const option *o = kLongOptions; o->name != nullptr; ++o) {
+    if (std::string_view(o->name).substr(0, name.size() - 2) == name.substr(2)) {
+      matches += std::string(" '--") + o->name + "'";
+      ++count;
+    }
+  }
+  if (count > 1) return "option '" + name + "' is ambiguous; possibilities:" + matches;
+  return "unrecognized option '" + word + "'";
+}
+
+}  // namespace
+
+std::string join(const std::vector<std::string> &words, const char *last) {
+  std::string text;
+  for (size_t i = 0; i < words.size(); ++i) {
+    text += i == 0 ? "" : (i + 1 == words.size() ? last : ", ");
+    text += words[i];
+  }
+  return text;
+}
+
+std::vector<std::string> kernel_names() {
+  std::vector<std::string> names;
+  for (const char *const *k = crypthash_kernels(); *k != nullptr; ++k) names.emplace_back(*k);
+  return names;
+}
+
+std::vector<std::string> extendable_names() {
+  std::vector<std::string> names;
+  for (const Instance *instance : instance::all) {
+    if (!instance->fixed_output()) names.emplace_back(instance->name);
+  }
+  return names;
+}
+
+// The help text. Its layout is read back by the man page generator: a usage line, a
+// paragraph, then sections under "Heading:" lines, with options as "  -x, --long ARG  text" and
+// continuation lines indented further.
+std::string usage() {
+  return "Usage: crypthash [OPTION]... [FILE]...\n"
+         "Print or check crypthash digests. With no FILE, or when FILE is -, read standard "
+         "input.\n"
+         "\n"
+         "Options:\n"
+         "  -a, --algorithm NAME  the instance: " + join(instance_names(), " or ") + "\n"
+         "                        (default fsponge768)\n"
+         "  -l, --length BITS     output length of " + join(extendable_names(), " and ") + ": a\n"
+         "                        positive multiple of 8 (default 512); the fixed-output\n"
+         "                        instances accept only their own length\n"
+         "  -j, --jobs N          hash up to N files at once (default 1); lines keep the\n"
+         "                        order of the files\n"
+         "      --tag             print BSD-style lines: NAME-BITS (FILE) = HEX\n"
+         "  -z, --zero            end each line with a NUL instead of a newline, and write\n"
+         "                        file names as they are\n"
+         "      --raw             write the digest of the one FILE as raw bytes\n"
+         "  -c, --check           read digest lines from the FILEs and verify them\n"
+         "      --kernel NAME     hash with that kernel of libcrypthash: " +
+         join(kernel_names(), " or ") + "\n"
+         "                        (default: CRYPTHASH_KERNEL if set, else the fastest this\n"
+         "                        processor runs)\n"
+         "  -i, --impl FORM       hash with the FORM library of the instance, in one call\n"
+         "                        with the whole message in memory: " +
+         join(built_forms(), " or ") + "\n"
+         "                        (for comparisons; -l is then at most 2147483640)\n"
+         "      --max-level LEVEL\n"
+         "                        with -i, --list and --selftest: use no library built\n"
+         "                        above LEVEL (" + join(level_names(), " or ") + ")\n"
+         "      --list            list the kernels and the libraries, whether this machine\n"
+         "                        can run them and which -i picks by default\n"
+         "      --selftest        test every kernel and every library this machine can run\n"
+         "  -h, --help            print this help\n"
+         "      --version         print the version\n"
+         "\n"
+         "Checking options (with --check):\n"
+         "      --ignore-missing  do not fail or report status for missing files\n"
+         "      --quiet           print no line for a file that verifies\n"
+         "      --status          print nothing; the exit status tells\n"
+         "      --strict          fail on improperly formatted lines\n"
+         "  -w, --warn            warn about improperly formatted lines\n"
+         "\n"
+         "Exit status:\n"
+         "  0 on success; 1 if any file could not be read or hashed, any digest did not\n"
+         "  verify, any checked list had no properly formatted line, or the command line\n"
+         "  was wrong.\n";
+}
+
+bool usage_error(Console &console, const std::string &message) {
+  console.error(message);
+  fprintf(stderr, "Try 'crypthash --help' for more information.\n");
+  return false;
+}
+
+bool parse_options(int argc, char **argv, Options &opts, Console &console) {
+  opterr = 0;
+  int c;
+  while ((c = getopt_long(argc, argv, ":a:i:l:j:cwzh", kLongOptions, nullptr)) != -1) {
+    switch (c) {
+      case 'a':
+        opts.instance = find_instance(optarg);
+        opts.algorithm_given = true;
+        if (opts.instance == nullptr) {
+          return usage_error(console, std::string("unknown algorithm '") + optarg +
+                                          "' (choose from " + join(instance_names(), ", ") + ")");
+        }
+        break;
+      case 'i':
+        opts.form = optarg;
+        if (!known_form(opts.form)) {
+          return usage_error(console, "unknown implementation '" + opts.form + "' (choose from " +
+                                          join(form_preference(), ", ") + ")");
+        }
+        break;
+      case 'l': {
+        const std::optional<uint64_t> bits = parse_number(optarg, kMaxBits);
+        if (!bits || *bits == 0 || *bits % 8 != 0) {
+          return usage_error(console, std::string("invalid length '") + optarg +
+                                          "': give a positive multiple of 8 bits, at most " +
+                                          std::to_string(kMaxBits));
+        }
+        opts.bits = *bits;
+        opts.length_given = true;
+        break;
+      }
+      case 'j': {
+        const std::optional<uint64_t> jobs = parse_number(optarg, kMaxJobs);
+        if (!jobs || *jobs == 0) {
+          return usage_error(console, std::string("invalid number of jobs '") + optarg +
+                                          "': give 1 to " + std::to_string(kMaxJobs));
+        }
+        opts.jobs = static_cast<unsigned>(*jobs);
+        break;
+      }
+      case kKernel: opts.kernel = optarg; break;
+      case kTag: opts.tag = true; break;
+      case 'z': opts.zero = true; break;
+      case kRaw: opts.raw = true; break;
+      case 'c': opts.check = true; break;
+      case kQuiet: opts.verbosity = Verbosity::quiet; break;
+      case kStatus: opts.verbosity = Verbosity::status; break;
+      case 'w': opts.verbosity = Verbosity::warn; break;
+      case kStrict: opts.strict = true; break;
+      case kIgnoreMissing: opts.ignore_missing = true; break;
+      case kList: opts.list = true; break;
+      case kSelftest: opts.selftest = true; break;
+      case kMaxLevel:
+        opts.max_level = parse_level(optarg);
+        if (!opts.max_level) {
+          return usage_error(console, std::string("unknown processor level '") + optarg +
+                                          "' (choose from " + join(level_names(), ", ") + ")");
+        }
+        break;
+      case 'h': opts.help = true; break;
+      case kVersion: opts.version = true; break;
+      default: return usage_error(console, option_problem(c, argv));
+    }
+  }
+  for (int i = optind; i < argc; ++i) opts.files.emplace_back(argv[i]);
+
+  if (opts.help || opts.version) return true;
+  // sha512sum's checks, in its order, then the tool's own.
+  if (opts.tag && opts.check) {
+    return usage_error(console, "the --tag option is meaningless when verifying checksums");
+  }
+  if (opts.zero && opts.check) {
+    return usage_error(console, "the --zero option is not supported when verifying checksums");
+  }
+  const std::pair<bool, const char *> check_only[] = {
+      {opts.ignore_missing, "--ignore-missing"},
+      {opts.verbosity == Verbosity::status, "--status"},
+      {opts.verbosity == Verbosity::warn, "--warn"},
+      {opts.verbosity == Verbosity::quiet, "--quiet"},
+      {opts.strict, "--strict"},
+  };
+  for (const auto &[given, name] : check_only) {
+    if (given && !opts.check) {
+      return usage_error(console, std::string("the ") + name +
+                                      " option is meaningful only when verifying checksums");
+    }
+  }
+  if (opts.list + opts.selftest + opts.check + opts.raw > 1) {
+    return usage_error(console, "choose one of --check, --list, --selftest and --raw");
+  }
+  if ((opts.list || opts.selftest) && !opts.files.empty()) {
+    return usage_error(console, std::string(opts.list ? "--list" : "--selftest") +
+                                    " takes no FILE");
+  }
+  if ((opts.list || opts.selftest) && opts.length_given) {
+    return usage_error(console, "-l applies to hashing and --check only");
+  }
+  if (opts.tag && (opts.list || opts.selftest || opts.raw)) {
+    return usage_error(console, "--tag applies to printing digest lines only");
+  }
+  if (opts.raw && opts.files.size() > 1) {
+    return usage_error(console, "--raw writes the digest of one FILE");
+  }
+  if (!opts.form.empty() && opts.kernel) {
+    return usage_error(console, "-i and --kernel exclude each other: -i hashes with a library, "
+                                "--kernel with libcrypthash");
+  }
+  if (opts.max_level && opts.form.empty() && !opts.list && !opts.selftest) {
+    return usage_error(console, "--max-level applies to -i, --list and --selftest; --kernel "
+                                "picks the code of libcrypthash");
+  }
+  const Instance &instance = *opts.instance;
+  // In --check without -a the instance of a tagged line is the line's own, so -l concerns those
+  // of extendable output; plain lines then need -a (the check says so line by line).
+  if (opts.length_given && instance.fixed_output() && (opts.algorithm_given || !opts.check) &&
+      opts.bits != 8 * static_cast<uint64_t>(instance.digest)) {
+    return usage_error(console, std::string(instance.name) + " has a fixed " +
+                                    std::to_string(8 * instance.digest) +
+                                    "-bit digest; -l sets the length of xof128 and xof160");
+  }
+  if (opts.length_given && !opts.form.empty() && opts.bits > kMaxLibraryBits) {
+    return usage_error(console, "with -i the length is at most " +
+                                    std::to_string(kMaxLibraryBits) +
+                                    " bits: the libraries write the whole output at once");
+  }
+  if (!opts.length_given) {
+    opts.bits = instance.fixed_output() ? 8 * static_cast<uint64_t>(instance.digest)
+                                        : kDefaultXofBits;
+  }
+  if (opts.files.empty() && !opts.list && !opts.selftest) opts.files.emplace_back("-");
+  return true;
+}
+
+}  // namespace crypthash::tool

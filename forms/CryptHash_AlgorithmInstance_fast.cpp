@@ -23,6 +23,7 @@ namespace {
 static_assert(kInstance.mode == Mode::feed_forward, "this driver is the feed-forward sponge");
 
 using Kernel = Kernel128<kInstance, BankRounds>;
+static_assert(kDriverChecksLength, "CryptHash leaves the length check to the driver");
 
 }  // namespace
 

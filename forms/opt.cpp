@@ -26,6 +26,7 @@ namespace {
 static_assert(kInstance.fixed_output(), "the optimized form serves the fixed-output instances");
 
 using Kernel = Kernel128<kInstance, RoundLoop>;
+static_assert(kDriverChecksLength, "CryptHash leaves the length check to the driver");
 
 }  // namespace
 

@@ -29,13 +29,12 @@
 #include "../platform/export.h"
 #include "../spec/instances.h"
 #include "../spec/padding.h"
+#include "contract.h"
 
 namespace crypthash {
 
 template <class K>
 using LanesOf = typename K::Lanes;
-
-inline constexpr char kRefusal[] = "Invalid rate or hash length";
 
 // ---- Blocks -------------------------------------------------------------------------------------
 

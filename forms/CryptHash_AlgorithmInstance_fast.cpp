@@ -12,8 +12,7 @@
 #include "../spec/constants.h"
 #include "../spec/instances.h"
 #include "../sponge/driver.h"
-#define CRYPTHASH_UNSIGNED_ROUNDS
-#include "../include/crypthash.h"
+#include "../include/crypthash_opt.h"
 
 using namespace crypthash;
 using namespace crypthash::simd128;

@@ -63,8 +63,7 @@ void hash4(const unsigned char *const *msg, size_t len, unsigned char *out) {
   const uint64_t full = len / I.rate, rembits = 8 * uint64_t{len % I.rate};
   typename K4::Lanes4 x4;
   K4::clear(x4);
-  const unsigned char *const blocks[4] = {msg[0], msg[1], msg[2], msg[3]};
-  K4::absorb(x4, blocks, full, false);
+  absorb_blocks<K4>(x4, typename K4::Blocks{{msg[0], msg[1], msg[2], msg[3]}}, full);
   alignas(64) unsigned char states[4][256];
   unsigned char *const to[4] = {states[0], states[1], states[2], states[3]};
   K4::store_states(to, x4);

@@ -132,6 +132,31 @@ function(crypthash_form form)
   endforeach()
 endfunction()
 
+# crypthash_contract_definitions(<target> <form> <instance>)
+# Hands the code of <target> the contract of <form> for <instance>'s kind of output:
+# CRYPTHASH_ACCEPTS (digest_bytes, exact_bits, any_length or positive_length, the accepted
+# hashbitlen values, read by sponge/contract.h) and CRYPTHASH_PRINTS_REFUSAL (1 when a refused
+# length prints the refusal line, else 0).
+function(crypthash_contract_definitions target form instance)
+  get_property(mode GLOBAL PROPERTY CRYPTHASH_INSTANCE_${instance})
+  set(output FIXED)
+  if(mode STREQUAL "extendable")
+    set(output EXTENDABLE)
+  endif()
+  get_property(accepts GLOBAL PROPERTY CRYPTHASH_FORM_${form}_${output}_ACCEPTS)
+  get_property(refusal GLOBAL PROPERTY CRYPTHASH_FORM_${form}_${output}_REFUSAL)
+  if(NOT accepts)
+    string(TOLOWER ${output} kind)
+    message(FATAL_ERROR "${target}: form '${form}' has no contract for ${kind} output")
+  endif()
+  set(prints 0)
+  if(refusal)
+    set(prints 1)
+  endif()
+  target_compile_definitions(${target} PRIVATE CRYPTHASH_ACCEPTS=${accepts}
+                             CRYPTHASH_PRINTS_REFUSAL=${prints})
+endfunction()
+
 # crypthash_library(<instance> <form> <source> ISA <level> [NAME <name>] [EXPORTS <symbol>...]
 #                   [TEST_ONLY] [COMPILE_OPTIONS <opt>...] [LINK_OPTIONS <opt>...])
 # Builds lib<instance>_<form>.so (lib<name>.so with NAME) from <source> with the instance's
@@ -139,8 +164,9 @@ endfunction()
 # symbols of the form's contract for the instance's kind of output (EXPORTS: these instead); it
 # needs libc only (a SELF_CONTAINED form: nothing at all). The form must be declared first with
 # crypthash_form().
-# The driver among the exports (hash_sponge or hash_Fsponge) is passed as CRYPTHASH_DRIVER, and
-# the fixed 20-round permutation (orvo_perm or orvo_perm20) as CRYPTHASH_PERMUTATION.
+# The driver among the exports (hash_sponge or hash_Fsponge) is passed as CRYPTHASH_DRIVER, the
+# fixed 20-round permutation (orvo_perm or orvo_perm20) as CRYPTHASH_PERMUTATION, and the form's
+# accepted lengths and refusal line as CRYPTHASH_ACCEPTS and CRYPTHASH_PRINTS_REFUSAL.
 # Under CRYPTHASH_SANITIZE a library leaves the sanitizer runtime's symbols to the executable
 # that loads it, unless LINK_OPTIONS has -nostdlib (self-contained: built uninstrumented).
 # TEST_ONLY libraries (and those of a TEST_ONLY form) are built for the tests but are not
@@ -207,6 +233,7 @@ function(crypthash_library instance form source)
     LINKER_LANGUAGE C
     LINK_DEPENDS ${map})
   target_compile_definitions(${target} PRIVATE CRYPTHASH_INSTANCE=${instance})
+  crypthash_contract_definitions(${target} ${form} ${instance})
   foreach(driver hash_sponge hash_Fsponge)
     if(driver IN_LIST arg_EXPORTS)
       target_compile_definitions(${target} PRIVATE CRYPTHASH_DRIVER=${driver})
@@ -279,16 +306,18 @@ function(crypthash_write_lists)
        CONTENT "${header}: the speed-test programs.\n// CRYPTHASH_PROGRAM(name, instance, level)\n${lines}")
 endfunction()
 
-# crypthash_program(<name> <instance> ISA <level> SOURCES <source>...)
-# Builds the program build/bin/<name> from <source>... with the instance's constants and the
-# level's flags; it needs libc only. It is listed in generated/crypthash_programs.inc
+# crypthash_program(<name> <instance> ISA <level> FORM <form> SOURCES <source>...)
+# Builds the program build/bin/<name> from <source>... with the instance's constants, the
+# contract of <form> (whose library source is among the sources) and the level's flags; it needs
+# libc only. It is listed in generated/crypthash_programs.inc
 # (crypthash_write_lists).
 function(crypthash_program name instance)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "" "ISA" "SOURCES")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "ISA;FORM" "SOURCES")
   if(NOT DEFINED CRYPTHASH_ISA_${arg_ISA})
     message(FATAL_ERROR "${name}: unknown processor level '${arg_ISA}'")
   endif()
   add_executable(${name} ${arg_SOURCES})
+  crypthash_contract_definitions(${name} ${arg_FORM} ${instance})
   set_target_properties(${name} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${CRYPTHASH_PROGRAM_DIR}
     LINKER_LANGUAGE C)

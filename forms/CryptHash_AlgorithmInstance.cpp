@@ -55,6 +55,11 @@ CRYPTHASH_EXPORT int CRYPTHASH_DRIVER(int hashlen, int rate, const unsigned char
 
 CRYPTHASH_EXPORT int CryptHash(int hashbitlen, const unsigned char *data, uint64_t databitlen,
                                unsigned char *hashval) {
+  static_assert(!kInstance.fixed_output() || kDriverChecksLength,
+                "CryptHash leaves the length check to the driver");
+  if constexpr (!kInstance.fixed_output()) {
+    if (length_refused(hashbitlen)) return 1;
+  }
   const int hashlen = kInstance.fixed_output() ? hashbitlen / 8 : 0;
   return CRYPTHASH_DRIVER(hashlen, kInstance.rate, data, databitlen, hashbitlen, hashval);
 }

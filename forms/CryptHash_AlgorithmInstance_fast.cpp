@@ -12,8 +12,7 @@
 #include "../spec/constants.h"
 #include "../spec/instances.h"
 #include "../sponge/driver.h"
-#define CRYPTHASH_UNSIGNED_ROUNDS
-#include "../include/crypthash.h"
+#include "../include/crypthash_opt.h"
 
 using namespace crypthash;
 using namespace crypthash::simd128;
@@ -23,6 +22,7 @@ namespace {
 static_assert(kInstance.mode == Mode::feed_forward, "this driver is the feed-forward sponge");
 
 using Kernel = Kernel128<kInstance, BankRounds>;
+static_assert(kDriverChecksLength, "CryptHash leaves the length check to the driver");
 
 }  // namespace
 

@@ -2,10 +2,10 @@
 // as three-input logic, in-register permutes, and rotations by variable rotates and selects, so
 // that AVX-512F/VL/BW/DQ suffice and every AVX-512 processor runs it. CryptHash alone, with the
 // streaming staging: full blocks straight from the caller's buffer, only the final block
-// assembled, nothing allocated. It accepts the digest lengths the reference accepts: a refused one
-// returns 1 silently; for extendable output a hashbitlen of zero or less returns 0 and writes
-// nothing. Both answers come from scalar checks made before the first AVX-512 instruction, so they
-// hold on any processor. Built once per instance (CRYPTHASH_INSTANCE).
+// assembled, nothing allocated. The length comes first, as its build line declares it (the digest
+// lengths the reference accepts, a refused one returning 1 silently; for extendable output any,
+// zero or less returning 0 and writing nothing), then the pointers. Both answers come from scalar
+// checks made before the first AVX-512 instruction, so they hold on any processor. Built once per instance (CRYPTHASH_INSTANCE).
 #include <stdint.h>
 
 #include "../kernels/simd512/kernel512.h"
@@ -22,8 +22,8 @@ using Kernel = simd512::Kernel512<kInstance, simd512::RotationAvx512F>;
 
 CRYPTHASH_EXPORT int CryptHash(int hashbitlen, const unsigned char *data, uint64_t databitlen,
                                unsigned char *hashval) {
+  if (length_refused(hashbitlen)) return 1;
   if constexpr (kInstance.fixed_output()) {
-    if (hashbitlen / 8 != kInstance.digest) return 1;
     return fixed_output<Kernel, Staging::streamed>(data, databitlen, hashval);
   } else {
     // Nothing to write: the pointer checks alone decide, and the message need not be absorbed.

@@ -23,9 +23,10 @@ using Kernel = simd128::Kernel128<kInstance, simd128::FourRoundPasses>;
 
 }  // namespace
 
-// Accepts exactly the digest length in bits; every refusal is silent and writes nothing.
+// The length as the build line declares it (exactly the digest length in bits), then the
+// pointers; every refusal is silent and writes nothing.
 CRYPTHASH_EXPORT int CryptHash(int hashbitlen, const unsigned char *data, uint64_t databitlen,
                                unsigned char *hashval) {
-  if (hashbitlen != 8 * kInstance.digest) return 1;
+  if (length_refused(hashbitlen)) return 1;
   return fixed_output<Kernel, Staging::streamed>(data, databitlen, hashval);
 }

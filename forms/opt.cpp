@@ -15,8 +15,7 @@
 #include "../spec/constants.h"
 #include "../spec/instances.h"
 #include "../sponge/driver.h"
-#define CRYPTHASH_UNSIGNED_ROUNDS
-#include "../include/crypthash.h"
+#include "../include/crypthash_opt.h"
 
 using namespace crypthash;
 using namespace crypthash::simd128;
@@ -26,6 +25,7 @@ namespace {
 static_assert(kInstance.fixed_output(), "the optimized form serves the fixed-output instances");
 
 using Kernel = Kernel128<kInstance, RoundLoop>;
+static_assert(kDriverChecksLength, "CryptHash leaves the length check to the driver");
 
 }  // namespace
 

@@ -30,5 +30,6 @@ CRYPTHASH_EXPORT int hash_sponge(int, int rate, const unsigned char *data, uint6
 
 CRYPTHASH_EXPORT int CryptHash(int hashbitlen, const unsigned char *data, uint64_t databitlen,
                                unsigned char *hashval) {
+  if (length_refused(hashbitlen)) return 1;
   return hash_sponge(0, kInstance.rate, data, databitlen, hashbitlen, hashval);
 }

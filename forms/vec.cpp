@@ -37,6 +37,7 @@ CRYPTHASH_EXPORT int CRYPTHASH_DRIVER(int hashlen, int rate, const unsigned char
                                       uint64_t databitlen, int /*hashbitlen*/,
                                       unsigned char *hashval) {
   static_assert(kInstance.mode == Mode::plain, "the fixed-output vector driver is the plain sponge");
+  static_assert(kDriverChecksLength, "CryptHash leaves the length check to this driver");
   return fixed_output_driver<Kernel, Staging::padded_copy>(hashlen, rate, data, databitlen, hashval);
 }
 
@@ -46,12 +47,13 @@ CRYPTHASH_EXPORT int CryptHash(int hashbitlen, const unsigned char *data, uint64
 }
 
 #else
-// Extendable output, all inside CryptHash: a hashbitlen of zero or less is refused before anything
-// is read, allocated or written; the padded copy is freed before the squeeze.
+// Extendable output, all inside CryptHash: a length the build line refuses (zero or less) is
+// refused before anything is read, allocated or written; the padded copy is freed before the
+// squeeze.
 CRYPTHASH_EXPORT int CryptHash(int hashbitlen, const unsigned char *data, uint64_t databitlen,
                                unsigned char *hashval) {
   static_assert(kInstance.mode == Mode::extendable, "a fixed-output instance needs its driver");
-  if (hashbitlen <= 0) return 1;
+  if (length_refused(hashbitlen)) return 1;
   return extendable_output<Kernel>(kInstance.rate, data, databitlen, hashbitlen, hashval);
 }
 #endif

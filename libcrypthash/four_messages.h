@@ -1,5 +1,5 @@
-// Four messages of one instance at once, for crypthash_hash_many: the four-state kernel K4
-// absorbs the blocks the four messages all have, then each message goes on alone on the
+// Four messages of one instance at once, for crypthash_hash_many: the sponge driver on the
+// four-state kernel K4 absorbs the blocks the four messages all have, then each message goes on alone on the
 // single-state kernel K from its state: its remaining full blocks, its final block, its output.
 // Each digest is exactly the one-shot one, since a block of message bytes is never the last.
 #pragma once
@@ -26,11 +26,11 @@ struct FourMessages {
     }
     alignas(64) unsigned char states[4][256];
     unsigned char *const state[4] = {states[0], states[1], states[2], states[3]};
-    typename K4::Lanes4 x4;
+    LanesOf<K4> x4;
     K4::clear(x4);
     if (common > 0) {
-      const unsigned char *const blocks[4] = {data[0], data[1], data[2], data[3]};
-      K4::absorb(x4, blocks, common, false);
+      const typename K4::Blocks blocks = {{data[0], data[1], data[2], data[3]}};
+      absorb_blocks<K4>(x4, blocks, common);
     }
     K4::store_states(state, x4);
     for (int s = 0; s < 4; ++s) {
@@ -43,7 +43,7 @@ struct FourMessages {
       if constexpr (kInstance.fixed_output()) {
         K::template store_bytes<kInstance.digest_offset(), kInstance.digest>(out[s], x);
       } else {
-        squeeze_from<K>(x, out[s], bytes);
+        squeeze_bytes<K>(x, out[s], bytes);
       }
     }
   }

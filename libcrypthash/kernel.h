@@ -58,28 +58,6 @@ inline const Kernel &current_kernel() {
 
 // ---- Entry points over a kernel K ---------------------------------------------------------------
 
-// Output blocks from a state held in the kernel's form: `bytes` bytes, a permutation before every
-// block but the first.
-template <class K>
-CRYPTHASH_ALWAYS_INLINE void squeeze_from(LanesOf<K> &x, unsigned char *out, size_t bytes) {
-  constexpr int kRate = K::kInstance.rate;
-  for (;;) {
-    if (bytes < static_cast<size_t>(kRate)) {
-      if (bytes > 0) {
-        alignas(32) unsigned char state[256];
-        K::store_state(state, x);
-        memcpy(out, state, bytes);
-      }
-      return;
-    }
-    K::template store_bytes<0, kRate>(out, x);
-    out += kRate;
-    bytes -= kRate;
-    if (bytes == 0) return;
-    K::permute(x);
-  }
-}
-
 template <class K>
 void hash_entry(const unsigned char *data, uint64_t databitlen, unsigned char *out, size_t bytes) {
   if constexpr (K::kInstance.fixed_output()) {
@@ -88,7 +66,7 @@ void hash_entry(const unsigned char *data, uint64_t databitlen, unsigned char *o
   } else {
     LanesOf<K> x;
     absorb_streamed<K>(x, data, databitlen);
-    squeeze_from<K>(x, out, bytes);
+    squeeze_bytes<K>(x, out, bytes);
   }
 }
 

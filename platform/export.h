@@ -1,5 +1,6 @@
 // Entry points exported from a library; everything else is built with hidden visibility. A form
-// includes this before include/crypthash.h, whose declarations then carry the same attribute.
+// includes this before include/crypthash.h (or crypthash_opt.h), whose declarations then carry the
+// same attribute.
 #pragma once
 
 #define CRYPTHASH_API __attribute__((visibility("default")))

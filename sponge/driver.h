@@ -6,17 +6,20 @@
 // A kernel K serves one instance and provides, all force-inlined:
 //   K::kInstance                     the instance (spec/instances.h)
 //   typename K::Lanes                the state as the form holds it (registers, or 256 bytes)
+//   typename K::Blocks               a kernel of several states only: one block address of each,
+//                                      stepped by += rate; the block loop then serves them all
 //   K::clear(x)                      the all-zero state
-//   K::absorb_block(x, block)        XORs kInstance.rate bytes into the start of the state
+//   K::absorb_block(x, block)        XORs kInstance.rate bytes into the start of the state (of
+//                                      each state)
 //   K::permute(x)                    the instance's rounds
 //   K::load_state(x, bytes)          the state from / to its 256-byte encoding, for callers that
 //   K::store_state(bytes, x)         hand the state back between calls
 //   K::store_bytes<Offset, N>(out, x)  writes exactly state bytes Offset to Offset + N - 1
 //   typename K::Capacity             feed-forward instances: save(x) before and feed_forward(x)
 //   K::mark_last_block(x)              after the rounds; the last-block mark in state byte rate
-// Nothing here calls the runtime library except the padded copy (calloc, memcpy, free) and the
-// refusal line (puts), which only the forms that have them instantiate; the freestanding forms
-// include this header too.
+// Nothing here calls the runtime library except the padded copy (calloc, memcpy, free), the
+// refusal line (puts) and the streaming library's partial output block (memcpy), which only the
+// code that has them instantiates; the freestanding forms include this header too.
 #pragma once
 
 #include <stddef.h>
@@ -29,13 +32,12 @@
 #include "../platform/export.h"
 #include "../spec/instances.h"
 #include "../spec/padding.h"
+#include "contract.h"
 
 namespace crypthash {
 
 template <class K>
 using LanesOf = typename K::Lanes;
-
-inline constexpr char kRefusal[] = "Invalid rate or hash length";
 
 // ---- Blocks -------------------------------------------------------------------------------------
 
@@ -54,11 +56,10 @@ CRYPTHASH_ALWAYS_INLINE void permute_block(LanesOf<K> &x) {
 }
 
 // n full blocks from `blocks`, read in place. Returns the address after them (blocks itself when
-// n is 0, so a NULL message with nothing to read stays NULL).
-template <class K>
-CRYPTHASH_ALWAYS_INLINE const unsigned char *absorb_blocks(LanesOf<K> &x,
-                                                           const unsigned char *blocks,
-                                                           uint64_t n) {
+// n is 0, so a NULL message with nothing to read stays NULL). Blocks is a block's address, or for
+// a kernel of several states (K::Blocks) the addresses of one block of each.
+template <class K, class Blocks>
+CRYPTHASH_ALWAYS_INLINE Blocks absorb_blocks(LanesOf<K> &x, Blocks blocks, uint64_t n) {
   for (uint64_t i = 0; i < n; ++i, blocks += K::kInstance.rate) {
     K::absorb_block(x, blocks);
     permute_block<K>(x);
@@ -67,8 +68,8 @@ CRYPTHASH_ALWAYS_INLINE const unsigned char *absorb_blocks(LanesOf<K> &x,
 }
 
 // The message's last block, already padded: the feed-forward sponge marks it first.
-template <class K>
-CRYPTHASH_ALWAYS_INLINE void absorb_last_block(LanesOf<K> &x, const unsigned char *block) {
+template <class K, class Block>
+CRYPTHASH_ALWAYS_INLINE void absorb_last_block(LanesOf<K> &x, Block block) {
   K::absorb_block(x, block);
   if constexpr (K::kInstance.mode == Mode::feed_forward) K::mark_last_block(x);
   permute_block<K>(x);
@@ -263,6 +264,28 @@ CRYPTHASH_ALWAYS_INLINE int extendable_streamed(const unsigned char *data, uint6
   absorb_streamed<K>(x, data, databitlen);
   squeeze<K>(x, K::kInstance.rate, squeeze_counts(hashbitlen, K::kInstance.rate), hashval);
   return 0;
+}
+
+// The streaming library's output from a state held in the kernel's form: `bytes` whole bytes, the
+// first `rate` state bytes block after block, a permutation before every block but the first.
+template <class K>
+CRYPTHASH_ALWAYS_INLINE void squeeze_bytes(LanesOf<K> &x, unsigned char *out, size_t bytes) {
+  constexpr int kRate = K::kInstance.rate;
+  for (;;) {
+    if (bytes < static_cast<size_t>(kRate)) {
+      if (bytes > 0) {
+        alignas(32) unsigned char state[256];
+        K::store_state(state, x);
+        memcpy(out, state, bytes);
+      }
+      return;
+    }
+    K::template store_bytes<0, kRate>(out, x);
+    out += kRate;
+    bytes -= kRate;
+    if (bytes == 0) return;
+    K::permute(x);
+  }
 }
 
 // ---- The state handed back between calls --------------------------------------------------------

@@ -35,7 +35,8 @@ struct KernelCase {
   void (*permute_rounds4)(States4 states, int rounds);
   // The digest, or for extendable output out_len bytes.
   void (*hash)(const uint8_t *data, uint64_t databitlen, uint8_t *out, size_t out_len);
-  // sponge/driver.h's absorb_into over the single-state kernel, and the four-state absorb.
+  // sponge/driver.h's absorb_into over the single-state kernel, and its block loop over the
+  // four-state kernel.
   void (*absorb_into)(uint8_t *state, const uint8_t *blocks, uint64_t n, bool last);
   void (*absorb_into4)(States4 states, Blocks4 blocks, uint64_t n, bool last);
 };
@@ -101,9 +102,22 @@ void absorb_into1(uint8_t *state, const uint8_t *blocks, uint64_t n, bool last) 
   absorb_into<Kernel512<I, R>>(state, blocks, n, last);
 }
 
+// The driver's block loop and last block on the four-state kernel, the four states kept as their
+// 256 bytes.
 template <const Instance &I, class R>
 void absorb_into4(States4 states, Blocks4 blocks, uint64_t n, bool last) {
-  Kernel512x4<I, R>::absorb_into(states, blocks, n, last);
+  using K = Kernel512x4<I, R>;
+  typename K::Lanes x;
+  const uint8_t *const in[4] = {states[0], states[1], states[2], states[3]};
+  K::load_states(x, in);
+  typename K::Blocks next = {{blocks[0], blocks[1], blocks[2], blocks[3]}};
+  if (last && n > 0) {
+    next = absorb_blocks<K>(x, next, n - 1);
+    absorb_last_block<K>(x, next);
+  } else {
+    absorb_blocks<K>(x, next, n);
+  }
+  K::store_states(states, x);
 }
 
 template <const Instance &I, class R>

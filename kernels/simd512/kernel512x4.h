@@ -3,7 +3,9 @@
 // registers (the linear layer as plain three-input XORs), every register rotates by one constant
 // amount, and loading the four states' blocks is a 4x4 transpose of 128-bit slots.
 //
-// Kernel512x4<Instance, Rotation> shares the rotation policies and helpers of kernel512.h.
+// Kernel512x4<Instance, Rotation> shares the rotation policies and helpers of kernel512.h. It is a
+// kernel of sponge/driver.h whose Lanes are the four states and whose Blocks are the addresses of
+// the four states' blocks, so the mode (block loop, feed-forward, last-block mark) is the driver's.
 #pragma once
 
 #include <stdint.h>
@@ -132,7 +134,19 @@ struct Kernel512x4 {
   struct Lanes4 {
     Vec lane[16];
   };
+  using Lanes = Lanes4;
   using Pointers = const unsigned char *const (&)[4];
+
+  // The addresses of one block of each of the four states; += steps all four.
+  struct Blocks {
+    const unsigned char *at[4];
+
+    CRYPTHASH_ALWAYS_INLINE Blocks &operator+=(int bytes) {
+      CRYPTHASH_UNROLLED
+      for (auto &q : at) q += bytes;
+      return *this;
+    }
+  };
 
   // ---- One round ----
 
@@ -222,7 +236,7 @@ struct Kernel512x4 {
 
   // The capacity of the four states, lanes rate / 16 to 15; the lane that the rate splits keeps
   // only its high words.
-  struct Capacity4 {
+  struct Capacity {
     static constexpr int kFirst = I.rate / 16;
     static constexpr __mmask8 kSplit = I.rate % 16 != 0 ? 0xAA : 0xFF;
     Vec saved[16 - kFirst];
@@ -238,19 +252,6 @@ struct Kernel512x4 {
     }
   };
 
-  // One block's permutation in the instance's mode: the feed-forward sponge XORs the capacity
-  // saved before the rounds back after them.
-  CRYPTHASH_ALWAYS_INLINE static void permute_block(Lanes4 &x) {
-    if constexpr (I.mode == Mode::feed_forward) {
-      Capacity4 capacity;
-      capacity.save(x);
-      permute(x);
-      capacity.feed_forward(x);
-    } else {
-      permute(x);
-    }
-  }
-
   // 0x80 into state byte rate of each state, the feed-forward sponge's last-block mark.
   CRYPTHASH_ALWAYS_INLINE static void mark_last_block(Lanes4 &x) {
     constexpr int k = I.rate / 16;
@@ -258,8 +259,8 @@ struct Kernel512x4 {
     x.lane[k] = xor_(x.lane[k], _mm512_maskz_set1_epi64(words, 0x80));
   }
 
-  // XORs the block at blocks[s] (exactly rate bytes read) into state s.
-  CRYPTHASH_ALWAYS_INLINE static void absorb_blocks(Lanes4 &x, Pointers blocks) {
+  // XORs the block at blocks.at[s] (exactly rate bytes read) into state s.
+  CRYPTHASH_ALWAYS_INLINE static void absorb_block(Lanes4 &x, const Blocks &blocks) {
     constexpr int kLanes = (I.rate + 15) / 16;
     CRYPTHASH_UNROLLED
     for (int g = 0; 4 * g < kLanes; ++g) {
@@ -267,8 +268,8 @@ struct Kernel512x4 {
       const int bytes = I.rate - 64 * g < 64 ? I.rate - 64 * g : 64;
       CRYPTHASH_UNROLLED
       for (int s = 0; s < 4; ++s) {
-        z[s] = bytes == 64 ? load(blocks[s] + 64 * g)
-                           : load_words(blocks[s] + 64 * g,
+        z[s] = bytes == 64 ? load(blocks.at[s] + 64 * g)
+                           : load_words(blocks.at[s] + 64 * g,
                                         static_cast<__mmask8>((1 << bytes / 8) - 1));
       }
       detail::transpose_slots(z[0], z[1], z[2], z[3]);
@@ -302,33 +303,6 @@ struct Kernel512x4 {
       CRYPTHASH_UNROLLED
       for (int s = 0; s < 4; ++s) store(states[s] + 64 * g, z[s]);
     }
-  }
-
-  // n full blocks of each of four messages, block i of message s at blocks[s] + i x rate, the
-  // states in registers throughout; when `last` is set the n-th blocks are the messages' final,
-  // padded blocks.
-  CRYPTHASH_ALWAYS_INLINE static void absorb(Lanes4 &x, Pointers blocks, uint64_t n,
-                                             bool last) {
-    const unsigned char *p[4] = {blocks[0], blocks[1], blocks[2], blocks[3]};
-    for (uint64_t i = 0; i < n; ++i) {
-      absorb_blocks(x, p);
-      if constexpr (I.mode == Mode::feed_forward) {
-        if (last && i + 1 == n) mark_last_block(x);
-      }
-      permute_block(x);
-      CRYPTHASH_UNROLLED
-      for (auto &q : p) q += I.rate;
-    }
-  }
-
-  // The same on four states kept as their 256 bytes.
-  CRYPTHASH_ALWAYS_INLINE static void absorb_into(unsigned char *const (&states)[4],
-                                                  Pointers blocks, uint64_t n, bool last) {
-    Lanes4 x;
-    const unsigned char *const in[4] = {states[0], states[1], states[2], states[3]};
-    load_states(x, in);
-    absorb(x, blocks, n, last);
-    store_states(states, x);
   }
 };
 

@@ -1,6 +1,7 @@
-// The one processor probe of the project. CPUID says which instructions this x86-64 processor has;
-// XGETBV says which register state the operating system saves across context switches (XCR0). An
-// instruction set is usable only when both agree: AVX and AVX2 need the XMM and YMM state,
+// The processor probe on x86-64 (platform/cpu_features.h picks it). CPUID says which instructions
+// this x86-64 processor has;
+// XGETBV says which register state the operating system saves across context switches (XCR0).
+// An instruction set is usable only when both agree: AVX and AVX2 need the XMM and YMM state,
 // AVX-512 the opmask and all of the ZMM state as well.
 //
 // Header-only, plain functions on plain data, nothing from the C++ runtime library, so that the
@@ -127,6 +128,9 @@ inline uint32_t usable(const Features &f) {
 }
 
 inline uint32_t usable() { return usable(probe_features()); }
+
+// The words the probe reads, by the name the architecture-neutral code uses.
+using ProbeWords = CpuidWords;
 
 // Whether every bit of `needs` is usable here.
 inline bool runs(uint32_t needs, uint32_t usable_bits) { return (needs & ~usable_bits) == 0; }

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # ./run.sh test             builds everything and runs the test suites, then the sanitizer builds
+#                           and the aarch64 cross build under qemu
 # ./run.sh bench            builds everything and runs the benchmark programs
 # ./run.sh fuzz [seconds]   runs the differential fuzzer of the sanitizer build (default 600 s)
 # ./run.sh huge [instance]  hashes a message of more than 2^32 bytes (default fsponge1024; all)
@@ -28,6 +29,14 @@ case "${1:-}" in
     for preset in clang sanitize tsan; do
       cmake --workflow --preset "$preset"
     done
+    # The aarch64 cross build, its suites under qemu-aarch64, where the cross compiler, the
+    # emulator and the GoogleTest sources are installed (scripts/setup.sh installs them).
+    if command -v aarch64-linux-gnu-g++ >/dev/null && command -v qemu-aarch64 >/dev/null &&
+       [ -f /usr/src/googletest/CMakeLists.txt ]; then
+      cmake --workflow --preset aarch64
+    else
+      echo "aarch64: no cross compiler, qemu-aarch64 or GoogleTest sources; its suites are not run"
+    fi
     ;;
   fuzz)
     scripts/setup.sh

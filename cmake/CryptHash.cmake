@@ -1,8 +1,29 @@
 # Build helpers: one call per deliverable, so the top-level CMakeLists.txt reads like the
 # table of libraries and programs.
 
+# The target's architecture: x86-64 builds every form; another architecture builds the PORTABLE
+# forms (plain C++) and libcrypthash with that architecture's kernels, and leaves the rest out.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+  set(CRYPTHASH_ARCH x86_64)
+elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$")
+  set(CRYPTHASH_ARCH aarch64)
+else()
+  message(FATAL_ERROR "crypthash builds for x86-64 and aarch64, not ${CMAKE_SYSTEM_PROCESSOR}")
+endif()
+if(CRYPTHASH_ARCH STREQUAL "x86_64")
+  set(CRYPTHASH_X86 ON)
+else()
+  set(CRYPTHASH_X86 OFF)
+endif()
+
 # Compiler flags of each processor level. No code tests the CPU at run time: a library needs
-# the level it is built for.
+# the level it is built for. CRYPTHASH_BASE_ISA is the architecture's baseline level.
+if(CRYPTHASH_ARCH STREQUAL "aarch64")
+  set(CRYPTHASH_BASE_ISA armv8)
+  set(CRYPTHASH_ISA_armv8      -march=armv8-a)
+  set(CRYPTHASH_ISA_armv8_sha3 -march=armv8.2-a+sha3)
+else()
+set(CRYPTHASH_BASE_ISA sse2)
 set(CRYPTHASH_ISA_sse2   -march=x86-64 -mtune=generic)
 set(CRYPTHASH_ISA_avx    -march=x86-64 -mtune=generic -mavx)
 set(CRYPTHASH_ISA_avx2   -march=x86-64 -mtune=generic -mavx2)
@@ -12,6 +33,7 @@ set(CRYPTHASH_ISA_avx512bw -march=x86-64 -mtune=generic -mavx2 -mavx512f -mavx51
                            -mavx512dq)
 set(CRYPTHASH_ISA_vbmi2  -march=x86-64 -mtune=generic -mavx2 -mavx512f -mavx512vl -mavx512bw
                          -mavx512dq -mavx512vbmi2)
+endif()
 
 set(CRYPTHASH_LIBRARY_DIR ${CMAKE_BINARY_DIR}/lib)
 set(CRYPTHASH_PROGRAM_DIR ${CMAKE_BINARY_DIR}/bin)
@@ -48,13 +70,17 @@ foreach(line IN LISTS crypthash_instance_lines)
   set_property(GLOBAL PROPERTY CRYPTHASH_INSTANCE_${CMAKE_MATCH_1} ${CMAKE_MATCH_3})
 endforeach()
 
-# crypthash_form(<form> [PREFERENCE <n>] [HEAP_COPY] [SELF_CONTAINED] [TEST_ONLY] [IMPORTS <routine>...]
+# crypthash_form(<form> [PREFERENCE <n>] [PORTABLE] [HEAP_COPY] [SELF_CONTAINED] [TEST_ONLY]
+#                [IMPORTS <routine>...]
 #                [FIXED <accepts> [REFUSAL] EXPORTS <symbol>...]
 #                [EXTENDABLE <accepts> [REFUSAL] EXPORTS <symbol>...])
 # Declares what every library of <form> promises; crypthash_library() reads it, and the
 # generated library lists carry it to the code (tests, fuzzer, tool, benchmark matrix).
 #   PREFERENCE      the form's place in the tool's default choice, 1 first; a form without one
 #                   is used only when asked for by name
+#   PORTABLE        plain C++ that builds for any architecture; on one other than x86-64 its
+#                   libraries are built for that architecture's baseline level whatever their
+#                   ISA, and the libraries of the other forms are left out
 #   HEAP_COPY       the message is copied into a padded block on the heap (calloc, memcpy, free)
 #   SELF_CONTAINED  built freestanding and linked with -nostdlib: no runtime library, no NEEDED
 #                   entry, no undefined symbol; the compiler is kept from turning copy or clear
@@ -71,7 +97,7 @@ endforeach()
 #                   <driver> stands for the instance's driver (hash_Fsponge for feed-forward
 #                   instances, hash_sponge for the others)
 function(crypthash_form form)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "HEAP_COPY;SELF_CONTAINED;TEST_ONLY" "PREFERENCE"
+  cmake_parse_arguments(PARSE_ARGV 1 arg "PORTABLE;HEAP_COPY;SELF_CONTAINED;TEST_ONLY" "PREFERENCE"
                         "IMPORTS;FIXED;EXTENDABLE")
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "crypthash_form(${form}): unexpected '${arg_UNPARSED_ARGUMENTS}'")
@@ -94,7 +120,7 @@ function(crypthash_form form)
   elseif(NOT arg_PREFERENCE MATCHES "^[1-9][0-9]*$")
     message(FATAL_ERROR "crypthash_form(${form}): PREFERENCE must be 1 or more")
   endif()
-  foreach(flag HEAP_COPY SELF_CONTAINED TEST_ONLY)
+  foreach(flag PORTABLE HEAP_COPY SELF_CONTAINED TEST_ONLY)
     if(arg_${flag})
       set_property(GLOBAL PROPERTY ${prefix}_${flag} true)
     else()
@@ -188,6 +214,18 @@ function(crypthash_library instance form source)
   if(NOT form IN_LIST forms)
     message(FATAL_ERROR "${target}: form '${form}' is not declared with crypthash_form()")
   endif()
+  if(NOT CRYPTHASH_X86)
+    get_property(portable GLOBAL PROPERTY CRYPTHASH_FORM_${form}_PORTABLE)
+    if(NOT portable)
+      get_property(reported GLOBAL PROPERTY CRYPTHASH_FORMS_LEFT_OUT)
+      if(NOT form IN_LIST reported)
+        message(STATUS "crypthash: the ${form} form is x86-64 code; its libraries are left out of "
+                       "this ${CRYPTHASH_ARCH} build")
+        set_property(GLOBAL APPEND PROPERTY CRYPTHASH_FORMS_LEFT_OUT ${form})
+      endif()
+      return()
+    endif()
+  endif()
   set(output FIXED)
   set(driver hash_sponge)
   if(mode STREQUAL "extendable")
@@ -214,6 +252,9 @@ function(crypthash_library instance form source)
     list(APPEND arg_COMPILE_OPTIONS -ffreestanding -fno-builtin -fno-stack-protector
          $<$<CXX_COMPILER_ID:GNU>:-fno-tree-loop-distribute-patterns>)
     list(APPEND arg_LINK_OPTIONS -nostdlib)
+  endif()
+  if(NOT CRYPTHASH_X86)
+    set(arg_ISA ${CRYPTHASH_BASE_ISA})
   endif()
   if(NOT DEFINED CRYPTHASH_ISA_${arg_ISA})
     message(FATAL_ERROR "${target}: unknown processor level '${arg_ISA}'")
@@ -313,6 +354,15 @@ endfunction()
 # (crypthash_write_lists).
 function(crypthash_program name instance)
   cmake_parse_arguments(PARSE_ARGV 2 arg "" "ISA;FORM" "SOURCES")
+  if(NOT CRYPTHASH_X86)
+    get_property(reported GLOBAL PROPERTY CRYPTHASH_PROGRAMS_LEFT_OUT)
+    if(NOT reported)
+      message(STATUS "crypthash: the speed-test programs are x86-64 code; they are left out of "
+                     "this ${CRYPTHASH_ARCH} build")
+      set_property(GLOBAL PROPERTY CRYPTHASH_PROGRAMS_LEFT_OUT ON)
+    endif()
+    return()
+  endif()
   if(NOT DEFINED CRYPTHASH_ISA_${arg_ISA})
     message(FATAL_ERROR "${name}: unknown processor level '${arg_ISA}'")
   endif()

@@ -2,7 +2,9 @@
 // the state as its 256 bytes. Nothing here calls the runtime library.
 #pragma once
 
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 #if defined(__AVX__)
 #include <immintrin.h>
 #endif
@@ -28,8 +30,17 @@ CRYPTHASH_ALWAYS_INLINE void move_bytes(unsigned char *dst, const unsigned char 
     static_assert(N % 16 == 0, "moves of 16 bytes and more are whole 16-byte units");
 #pragma GCC unroll 16
     for (int k = 0; k < N / 16; ++k) {
+#if defined(__SSE2__)
       _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + 16 * k),
                        _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + 16 * k)));
+#else
+      // Two word moves, both loads first: the compiler pairs them into one 16-byte move where
+      // the target has one.
+      const uint64_t lo = *reinterpret_cast<const Bytes8 *>(src + 16 * k);
+      const uint64_t hi = *reinterpret_cast<const Bytes8 *>(src + 16 * k + 8);
+      *reinterpret_cast<Bytes8 *>(dst + 16 * k) = lo;
+      *reinterpret_cast<Bytes8 *>(dst + 16 * k + 8) = hi;
+#endif
     }
   } else if constexpr (N == 8) {
     *reinterpret_cast<Bytes8 *>(dst) = *reinterpret_cast<const Bytes8 *>(src);
@@ -60,8 +71,8 @@ CRYPTHASH_ALWAYS_INLINE void copy_tail(unsigned char *dst, const unsigned char *
   }
 }
 
-// Zeroes a buffer of whole 8-byte words: 32-byte stores where AVX has them, then 16-byte ones and
-// at most one 8-byte store. Left to itself the compiler may clear it with 512-bit stores in an
+// Zeroes a buffer of whole 8-byte words: 32-byte stores where AVX has them, then 16-byte ones (a
+// pair of 8-byte stores without SSE2) and at most one 8-byte store. Left to itself the compiler may clear it with 512-bit stores in an
 // AVX-512 build, and a 512-bit instruction can move the core to a lower clock for a while after it.
 template <int N>
 CRYPTHASH_ALWAYS_INLINE void clear(unsigned char (&buffer)[N]) {
@@ -75,7 +86,12 @@ CRYPTHASH_ALWAYS_INLINE void clear(unsigned char (&buffer)[N]) {
 #endif
 #pragma GCC unroll 16
   for (; k + 16 <= N; k += 16) {
+#if defined(__SSE2__)
     _mm_storeu_si128(reinterpret_cast<__m128i *>(buffer + k), _mm_setzero_si128());
+#else
+    *reinterpret_cast<Bytes8 *>(buffer + k) = 0;
+    *reinterpret_cast<Bytes8 *>(buffer + k + 8) = 0;
+#endif
   }
   if (k < N) *reinterpret_cast<Bytes8 *>(buffer + k) = 0;
 }

@@ -43,7 +43,7 @@ const Kernel *find(const char *name) {
 }
 
 // The first kernel this machine runs. The list ends in the portable kernel, which needs only
-// what every x86-64 processor has.
+// what the architecture's baseline has.
 const Kernel *fastest(uint32_t usable) {
   for (const Kernel *k : kKernels) {
     if (cpu::runs(k->needs, usable)) return k;

@@ -204,7 +204,11 @@ CRYPTHASH_EXPORT int crypthash_init(crypthash_hasher *h, enum crypthash_instance
   // The buffer needs no clearing: only its first buffered_ bytes are ever read.
   unsigned char *state = state_of(h);
 #pragma GCC unroll 16
+#if defined(__SSE2__)
   for (int k = 0; k < 256; k += 16) _mm_storeu_si128(reinterpret_cast<__m128i *>(state + k), _mm_setzero_si128());
+#else
+  for (int k = 0; k < 256; k += 8) *reinterpret_cast<Bytes8 *>(state + k) = 0;
+#endif
   h->absorbed_bits_ = 0;
   h->buffered_ = 0;
   h->reserved_[0] = h->reserved_[1] = 0;

@@ -1,134 +1,17 @@
-// The one processor probe of the project. CPUID says which instructions this x86-64 processor has;
-// XGETBV says which register state the operating system saves across context switches (XCR0). An
-// instruction set is usable only when both agree: AVX and AVX2 need the XMM and YMM state,
-// AVX-512 the opmask and all of the ZMM state as well.
+// The one processor probe of the project, one header per architecture: on x86-64 CPUID and
+// XGETBV (cpu_features_x86.h), on aarch64 the kernel's hardware capabilities
+// (cpu_features_aarch64.h). Each defines, in crypthash::cpu, the FeatureBit bits that code can
+// need, ProbeWords (what the probe reads), read_words(), parse(), usable() and runs(needs, usable).
 //
 // Header-only, plain functions on plain data, nothing from the C++ runtime library, so that the
 // streaming library shares it with the tool, the tests, the fuzzer, the matrix and the scripts
 // (through platform/cpu_level.h, which names the levels the libraries are built for).
 #pragma once
 
-#include <cpuid.h>
-#include <stdint.h>
-
-namespace crypthash::cpu {
-
-// The words the probe reads. Leaf 7 is meaningful only when max_leaf reaches it, XCR0 only when
-// the OS has enabled XSAVE (CPUID.1:ECX OSXSAVE); the probe leaves them zero otherwise.
-struct CpuidWords {
-  uint32_t max_leaf = 0;   // CPUID leaf 0 EAX: the highest basic leaf
-  uint32_t leaf1_ecx = 0;  // CPUID leaf 1
-  uint32_t leaf1_edx = 0;
-  uint32_t leaf7_ebx = 0;  // CPUID leaf 7, subleaf 0
-  uint32_t leaf7_ecx = 0;
-  uint64_t xcr0 = 0;       // XGETBV(0)
-};
-
-// What the words say.
-struct Features {
-  // The processor has the instructions.
-  bool sse2 = false;
-  bool avx = false;
-  bool avx2 = false;
-  bool avx512f = false;
-  bool avx512vl = false;
-  bool avx512bw = false;
-  bool avx512dq = false;
-  bool avx512vbmi2 = false;
-  // The operating system saves the registers.
-  bool os_xmm = false;     // SSE state
-  bool os_ymm = false;     // the upper halves of YMM
-  bool os_avx512 = false;  // opmask, the upper halves of ZMM0-15 and ZMM16-31
-};
-
-// The instruction sets code can need, as bits: each is usable only when the processor has the
-// instructions and the operating system saves the registers they use.
-enum FeatureBit : uint32_t {
-  kSse2 = 1u << 0,
-  kAvx = 1u << 1,
-  kAvx2 = 1u << 2,
-  kAvx512f = 1u << 3,
-  kAvx512vl = 1u << 4,
-  kAvx512bw = 1u << 5,
-  kAvx512dq = 1u << 6,
-  kAvx512vbmi2 = 1u << 7,
-};
-
-namespace detail {
-inline bool bit(uint64_t word, int n) { return (word >> n & 1) != 0; }
-}  // namespace detail
-
-// Runs CPUID (and XGETBV where the operating system has enabled it) afresh on each call.
-inline CpuidWords read_words() {
-  CpuidWords w;
-  uint32_t a, b, c, d;
-  if (__get_cpuid(0, &a, &b, &c, &d) == 0) return w;
-  w.max_leaf = a;
-  if (w.max_leaf >= 1) {
-    __cpuid(1, a, b, c, d);
-    w.leaf1_ecx = c;
-    w.leaf1_edx = d;
-  }
-  if (w.max_leaf >= 7) {
-    __cpuid_count(7, 0, a, b, c, d);
-    w.leaf7_ebx = b;
-    w.leaf7_ecx = c;
-  }
-  // XGETBV faults unless the OS has set CR4.OSXSAVE, which CPUID reports as OSXSAVE.
-  if (detail::bit(w.leaf1_ecx, 27)) {
-    uint32_t lo, hi;
-    __asm__ volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
-    w.xcr0 = static_cast<uint64_t>(hi) << 32 | lo;
-  }
-  return w;
-}
-
-inline Features parse(const CpuidWords &w) {
-  Features f;
-  if (w.max_leaf < 1) return f;
-  f.sse2 = detail::bit(w.leaf1_edx, 26);
-  f.avx = detail::bit(w.leaf1_ecx, 28);
-  if (w.max_leaf >= 7) {
-    f.avx2 = detail::bit(w.leaf7_ebx, 5);
-    f.avx512f = detail::bit(w.leaf7_ebx, 16);
-    f.avx512dq = detail::bit(w.leaf7_ebx, 17);
-    f.avx512bw = detail::bit(w.leaf7_ebx, 30);
-    f.avx512vl = detail::bit(w.leaf7_ebx, 31);
-    f.avx512vbmi2 = detail::bit(w.leaf7_ecx, 6);
-  }
-  if (detail::bit(w.leaf1_ecx, 27)) {  // OSXSAVE: XCR0 was read
-    f.os_xmm = (w.xcr0 & 0x2) == 0x2;
-    f.os_ymm = (w.xcr0 & 0x6) == 0x6;
-    f.os_avx512 = (w.xcr0 & 0xE6) == 0xE6;
-  } else {
-    // Without XSAVE the operating system still saves the SSE registers (FXSAVE), which every
-    // x86-64 system does; nothing wider.
-    f.os_xmm = f.sse2;
-  }
-  return f;
-}
-
-inline Features probe_features() { return parse(read_words()); }
-
-// The FeatureBit bits this machine can run.
-inline uint32_t usable(const Features &f) {
-  uint32_t bits = 0;
-  if (f.sse2 && f.os_xmm) bits |= kSse2;
-  if (!(f.avx && f.os_ymm)) return bits;
-  bits |= kAvx;
-  if (f.avx2) bits |= kAvx2;
-  if (!(f.avx512f && f.os_avx512)) return bits;
-  bits |= kAvx512f;
-  if (f.avx512vl) bits |= kAvx512vl;
-  if (f.avx512bw) bits |= kAvx512bw;
-  if (f.avx512dq) bits |= kAvx512dq;
-  if (f.avx512vbmi2) bits |= kAvx512vbmi2;
-  return bits;
-}
-
-inline uint32_t usable() { return usable(probe_features()); }
-
-// Whether every bit of `needs` is usable here.
-inline bool runs(uint32_t needs, uint32_t usable_bits) { return (needs & ~usable_bits) == 0; }
-
-}  // namespace crypthash::cpu
+#if defined(__x86_64__) || defined(__i386__)
+#include "cpu_features_x86.h"
+#elif defined(__aarch64__)
+#include "cpu_features_aarch64.h"
+#else
+#error "no processor probe for this architecture (platform/cpu_features_*.h)"
+#endif

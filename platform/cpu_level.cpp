@@ -1,6 +1,8 @@
 #include "cpu_level.h"
 
+#if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
+#endif
 
 namespace crypthash::cpu {
 
@@ -15,6 +17,7 @@ struct LevelRow {
   FeatureSet adds;
 };
 
+#if defined(__x86_64__) || defined(__i386__)
 constexpr LevelRow kLevelRows[] = {
     {Level::sse2, "sse2", "SSE2", {Feature::sse2}},
     {Level::avx, "avx", "AVX", {Feature::avx, Feature::ymm_state}},
@@ -24,6 +27,12 @@ constexpr LevelRow kLevelRows[] = {
     {Level::avx512bw, "avx512bw", "AVX-512BW/DQ", {Feature::avx512bw, Feature::avx512dq}},
     {Level::vbmi2, "vbmi2", "AVX-512 VBMI2", {Feature::avx512vbmi2}},
 };
+#elif defined(__aarch64__)
+constexpr LevelRow kLevelRows[] = {
+    {Level::armv8, "armv8", "ARMv8-A Advanced SIMD", {Feature::asimd}},
+    {Level::armv8_sha3, "armv8_sha3", "ARMv8.2-A SHA3", {Feature::sha3}},
+};
+#endif
 static_assert(sizeof kLevelRows / sizeof kLevelRows[0] == sizeof kLevels / sizeof kLevels[0],
               "every level has a row");
 
@@ -36,6 +45,7 @@ const LevelRow *row_of(Level level) {
 
 }  // namespace
 
+#if defined(__x86_64__) || defined(__i386__)
 Registers cpuid(uint32_t leaf, uint32_t subleaf) {
   Registers r;
   // __get_cpuid_count checks the leaf against the highest one of its range (basic or extended).
@@ -43,9 +53,12 @@ Registers cpuid(uint32_t leaf, uint32_t subleaf) {
   return r;
 }
 
-CpuidWords probe() { return read_words(); }
+#endif
 
-FeatureSet features(const CpuidWords &w) {
+ProbeWords probe() { return read_words(); }
+
+#if defined(__x86_64__) || defined(__i386__)
+FeatureSet features(const ProbeWords &w) {
   const Features f = parse(w);
   FeatureSet set;
   const auto add = [&set](bool present, Feature feature) {
@@ -79,6 +92,23 @@ const char *feature_name(Feature feature) {
   }
   return "?";
 }
+#elif defined(__aarch64__)
+FeatureSet features(const ProbeWords &w) {
+  const Features f = parse(w);
+  FeatureSet set;
+  if (f.asimd) set = set | FeatureSet{Feature::asimd};
+  if (f.asimd && f.sha3) set = set | FeatureSet{Feature::sha3};
+  return set;
+}
+
+const char *feature_name(Feature feature) {
+  switch (feature) {
+    case Feature::asimd: return "Advanced SIMD";
+    case Feature::sha3: return "SHA3 (EOR3, BCAX)";
+  }
+  return "?";
+}
+#endif
 
 std::string feature_names(FeatureSet set) {
   std::string names;

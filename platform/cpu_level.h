@@ -1,6 +1,6 @@
 // Which processor level this machine can run, from one probe: CPUID says which instructions the
 // processor has, XGETBV which register state the operating system saves across context
-// switches. Code built for a level may run only when both allow it. The tool, the tests, the
+// switches (on aarch64 the kernel's AT_HWCAP word says both). Code built for a level may run only when both allow it. The tool, the tests, the
 // fuzzer, the benchmark matrix and, through the crypthash_cpu_level program, the scripts all
 // ask here.
 #pragma once
@@ -15,9 +15,11 @@
 
 namespace crypthash::cpu {
 
-// The probe itself (CPUID and XGETBV) is platform/cpu_features.h; this reads it.
-CpuidWords probe();
+// The probe itself (CPUID and XGETBV; on aarch64 AT_HWCAP) is platform/cpu_features.h; this
+// reads it.
+ProbeWords probe();
 
+#if defined(__x86_64__) || defined(__i386__)
 // One CPUID leaf and subleaf; all zero for a leaf above the highest one of its range.
 struct Registers {
   uint32_t eax = 0, ebx = 0, ecx = 0, edx = 0;
@@ -41,6 +43,11 @@ inline constexpr Feature kFeatures[] = {
     Feature::sse2,     Feature::avx,      Feature::avx2,        Feature::avx512f,
     Feature::avx512vl, Feature::avx512bw, Feature::avx512dq,    Feature::avx512vbmi2,
     Feature::ymm_state, Feature::opmask_zmm_state};
+#elif defined(__aarch64__)
+// What the hardware-capability word says, as features.
+enum class Feature : unsigned { asimd, sha3 };
+inline constexpr Feature kFeatures[] = {Feature::asimd, Feature::sha3};
+#endif
 
 const char *feature_name(Feature feature);  // SSE2, AVX-512F, "saved YMM state", ...
 
@@ -67,25 +74,33 @@ class FeatureSet {
   uint32_t bits_ = 0;
 };
 
-FeatureSet features(const CpuidWords &words);
+FeatureSet features(const ProbeWords &words);
 // The names of the features in `set`, comma-separated.
 std::string feature_names(FeatureSet set);
 
 // The levels code is built for, in increasing order; each needs the features of the ones before
 // it and its own (see level_requirements). A new level is one enumerator here and one row in
-// cpu_level.cpp, and its compiler flags in cmake/CryptHash.cmake.
+// cpu_level.cpp, and its compiler flags in cmake/CryptHash.cmake. Each architecture has its own
+// list; the first level is the architecture's baseline, which plain C++ is built for.
+#if defined(__x86_64__) || defined(__i386__)
 enum class Level { sse2, avx, avx2, avx512, avx512bw, vbmi2 };
 inline constexpr Level kLevels[] = {Level::sse2,   Level::avx,      Level::avx2,
                                     Level::avx512, Level::avx512bw, Level::vbmi2};
+#elif defined(__aarch64__)
+// armv8: ARMv8-A with Advanced SIMD; armv8_sha3: and the SHA3 extension.
+enum class Level { armv8, armv8_sha3 };
+inline constexpr Level kLevels[] = {Level::armv8, Level::armv8_sha3};
+#endif
+inline constexpr Level kBaseLevel = kLevels[0];
 
 const char *level_name(Level level);   // the build's spelling: sse2, avx, avx2, avx512, avx512bw, ...
 const char *level_title(Level level);  // the processor feature: SSE2, AVX, AVX2, AVX-512VL, ...
 std::optional<Level> parse_level(const std::string &name);
 FeatureSet level_requirements(Level level);
 
-// The highest level whose features are all present; none if even SSE2 is missing.
+// The highest level whose features are all present; none if even the baseline's are missing.
 std::optional<Level> highest_level(FeatureSet available);
-inline std::optional<Level> highest_level(const CpuidWords &words) {
+inline std::optional<Level> highest_level(const ProbeWords &words) {
   return highest_level(features(words));
 }
 

@@ -56,7 +56,7 @@ inline constexpr Library libraries[] = {
 // May be empty; a zero-length array is not C++, so the list ends in a terminator.
 inline constexpr Library test_library_list[] = {
 #include "crypthash_test_libraries.inc"
-    {nullptr, nullptr, nullptr, cpu::Level::sse2, Output::fixed, Accepts::digest_bytes, false,
+    {nullptr, nullptr, nullptr, cpu::kBaseLevel, Output::fixed, Accepts::digest_bytes, false,
      false, false, 0, nullptr, nullptr},
 };
 
@@ -70,12 +70,15 @@ struct Program {
   cpu::Level level;
 };
 
+// The speed-test programs are x86-64 code only; other builds have none.
+#if defined(__x86_64__) || defined(__i386__)
 #define CRYPTHASH_PROGRAM(name, instance_name, level) \
   {#name, &::crypthash::instance::instance_name, ::crypthash::cpu::Level::level},
 inline constexpr Program programs[] = {
 #include "crypthash_programs.inc"
 };
 #undef CRYPTHASH_PROGRAM
+#endif
 
 // A [begin, end) view of one of the lists.
 struct Span {

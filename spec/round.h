@@ -45,3 +45,33 @@ CRYPTHASH_ALWAYS_INLINE void linear_layer(const V (&s)[16], V (&out)[16]) {
 }
 
 }  // namespace crypthash
+
+namespace crypthash {
+
+// The same linear layer in 28 steps where the lane type has a three-input XOR, xor3(a, b, c)
+// (found by argument-dependent lookup): 8 pair sums, 14 three-input and 6 two-input XORs.
+template <class V>
+CRYPTHASH_ALWAYS_INLINE void linear_layer_xor3(const V (&s)[16], V (&out)[16]) {
+  const V p01 = s[0] ^ s[1], p23 = s[2] ^ s[3], p45 = s[4] ^ s[5], p67 = s[6] ^ s[7];
+  const V p89 = s[8] ^ s[9], pAB = s[10] ^ s[11], pCD = s[12] ^ s[13], pEF = s[14] ^ s[15];
+  const V h = xor3(p45, s[15], s[3]), d = xor3(p67, s[13], s[1]);
+  const V i = pAB ^ s[5], k = p89 ^ s[7];
+  out[0] = xor3(p89, p23, s[13]);
+  out[2] = xor3(pAB, p01, s[15]);
+  out[4] = xor3(p89, d, pCD);
+  out[6] = xor3(pAB, h, pEF);
+  out[8] = xor3(p01, pCD, i);
+  out[10] = xor3(p23, pEF, k);
+  out[12] = xor3(pEF, s[9], p45);
+  out[14] = xor3(p67, pCD, s[11]);
+  out[1] = xor3(p23, s[13], out[2]);
+  out[3] = xor3(p01, s[15], out[0]);
+  out[5] = d ^ out[6];
+  out[7] = h ^ out[4];
+  out[9] = i ^ out[10];
+  out[11] = k ^ out[8];
+  out[13] = xor3(pEF, s[9], out[14]);
+  out[15] = xor3(pCD, s[11], out[12]);
+}
+
+}  // namespace crypthash

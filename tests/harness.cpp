@@ -207,9 +207,11 @@ std::string to_hex(const uint8_t *p, size_t n) {
 }
 
 void LibraryTest::SetUp() {
+#if defined(__x86_64__)
   if (RUNNING_ON_VALGRIND && spec().level >= Level::avx512) {
     GTEST_SKIP() << spec().name << " is built for AVX-512VL, which valgrind cannot execute";
   }
+#endif
   if (!cpu_supports(spec().level)) {
     GTEST_SKIP() << spec().name << " needs " << level_title(spec().level)
                  << ", which this processor lacks";

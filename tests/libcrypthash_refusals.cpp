@@ -1,6 +1,8 @@
 // Every misuse of libcrypthash is refused with its error code, and a refused call writes nothing:
 // neither the caller's output nor the hasher changes. Also the instance and kernel queries, and
 // CRYPTHASH_KERNEL, read once, on private copies of the library whose first call is still to come.
+#include <setjmp.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -221,6 +223,41 @@ TEST(LibcrypthashQueries, InstancesAndErrors) {
   EXPECT_STREQ(crypthash_version(), CRYPTHASH_VERSION_STRING);
 }
 
+#if defined(__aarch64__)
+// The kernels every build lists, and one beside portable that every processor of the
+// architecture runs.
+constexpr const char *kListedKernels[] = {"portable", "neon", "neon_sha3"};
+constexpr const char *kEveryProcessorKernel = "neon";
+
+sigjmp_buf g_illegal_instruction;
+void on_illegal_instruction(int) { siglongjmp(g_illegal_instruction, 1); }
+
+// Whether the processor executes EOR3 (of the SHA3 extension), by running one: a processor or
+// emulator without it raises SIGILL.
+bool executes_eor3() {
+  struct sigaction handler {}, saved {};
+  handler.sa_handler = on_illegal_instruction;
+  sigemptyset(&handler.sa_mask);
+  sigaction(SIGILL, &handler, &saved);
+  bool executed = false;
+  if (sigsetjmp(g_illegal_instruction, 1) == 0) {
+    __asm__ volatile(".inst 0xce010800" ::: "v0");  // eor3 v0.16b, v0.16b, v1.16b, v2.16b
+    executed = true;
+  }
+  sigaction(SIGILL, &saved, nullptr);
+  return executed;
+}
+
+// The processor's own report, by executing the instructions rather than asking the library.
+bool compiler_says_supported(const std::string &kernel) {
+  if (kernel == "portable" || kernel == "neon") return true;
+  if (kernel == "neon_sha3") return executes_eor3();
+  return false;
+}
+#else
+constexpr const char *kListedKernels[] = {"portable", "avx", "avx2", "avx512vl", "avx512f", "avx512vbmi2"};
+constexpr const char *kEveryProcessorKernel = "sse2";
+
 // The processor's own report, through the compiler's run-time check rather than the library's.
 bool compiler_says_supported(const std::string &kernel) {
   __builtin_cpu_init();
@@ -236,12 +273,13 @@ bool compiler_says_supported(const std::string &kernel) {
   if (kernel == "avx512vbmi2") return avx512bw && __builtin_cpu_supports("avx512vbmi2");
   return false;
 }
+#endif
 
 TEST(LibcrypthashKernels, ListSupportAndChoice) {
   const std::vector<const char *> names = kernel_names();
   const std::set<std::string> unique(names.begin(), names.end());
   EXPECT_EQ(unique.size(), names.size());
-  for (const char *required : {"portable", "avx", "avx2", "avx512vl", "avx512f", "avx512vbmi2"})
+  for (const char *required : kListedKernels)
     EXPECT_EQ(unique.count(required), 1u) << required;
   EXPECT_STREQ(names.back(), "portable");
 
@@ -282,7 +320,8 @@ TEST(LibcrypthashKernels, EnvironmentNamesTheFirstKernel) {
     if (!crypthash_kernel_supported(name)) unsupported = name;
   }
   std::vector<std::pair<std::string, std::string>> cases = {
-      {"portable", "portable"}, {"sse2", "sse2"}, {"nonsense", automatic}, {"", automatic}};
+      {"portable", "portable"}, {kEveryProcessorKernel, kEveryProcessorKernel},
+      {"nonsense", automatic}, {"", automatic}};
   if (!unsupported.empty()) cases.push_back({unsupported, automatic});
   const char *saved = getenv("CRYPTHASH_KERNEL");
   const std::string saved_value = saved ? saved : "";
@@ -300,8 +339,8 @@ TEST(LibcrypthashKernels, EnvironmentNamesTheFirstKernel) {
   {
     setenv("CRYPTHASH_KERNEL", "portable", 1);
     FreshLibrary lib;
-    ASSERT_EQ(lib.get<int(const char *)>("crypthash_use_kernel")("sse2"), 0);
-    EXPECT_STREQ(lib.get<const char *()>("crypthash_kernel")(), "sse2");
+    ASSERT_EQ(lib.get<int(const char *)>("crypthash_use_kernel")(kEveryProcessorKernel), 0);
+    EXPECT_STREQ(lib.get<const char *()>("crypthash_kernel")(), kEveryProcessorKernel);
   }
   if (saved) {
     setenv("CRYPTHASH_KERNEL", saved_value.c_str(), 1);

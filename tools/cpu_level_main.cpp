@@ -3,7 +3,8 @@
 //   crypthash_cpu_level            prints the highest level this machine runs (or "none")
 //   crypthash_cpu_level LEVEL      exit status 0 if it runs code built for LEVEL; otherwise 1,
 //                                  and prints the features it lacks
-//   crypthash_cpu_level --features prints the CPUID and XCR0 words and the features they give
+//   crypthash_cpu_level --features prints the CPUID and XCR0 words (on aarch64 AT_HWCAP) and the
+//                                  features they give
 //   crypthash_cpu_level --levels   prints every level, lowest first
 // An unknown LEVEL or option gives exit status 2.
 #include <stdio.h>
@@ -33,7 +34,7 @@ int usage() {
 
 int main(int argc, char **argv) {
   if (argc > 2) return usage();
-  const CpuidWords words = probe();
+  const ProbeWords words = probe();
   const FeatureSet have = features(words);
   if (argc == 1) {
     const std::optional<Level> highest = highest_level(have);
@@ -41,10 +42,15 @@ int main(int argc, char **argv) {
     return 0;
   }
   if (strcmp(argv[1], "--features") == 0) {
+#if defined(__aarch64__)
+    printf("hwcap: %016llx\nfeatures: %s\n", static_cast<unsigned long long>(words.hwcap),
+           feature_names(have).c_str());
+#else
     printf("cpuid: max leaf %u, leaf 1 ecx %08x edx %08x, leaf 7 ebx %08x ecx %08x\n",
            words.max_leaf, words.leaf1_ecx, words.leaf1_edx, words.leaf7_ebx, words.leaf7_ecx);
     printf("xcr0: %016llx\nfeatures: %s\n", static_cast<unsigned long long>(words.xcr0),
            feature_names(have).c_str());
+#endif
     return 0;
   }
   if (strcmp(argv[1], "--levels") == 0) {

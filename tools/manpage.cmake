@@ -1,13 +1,15 @@
 # Writes the man page of the tool from its --help and --version:
 #   cmake -DTOOL=<crypthash> -DGENERATOR=<crypthash_manpage> -DOUTPUT=<crypthash.1> -P manpage.cmake
-execute_process(COMMAND ${TOOL} --version OUTPUT_VARIABLE version RESULT_VARIABLE rc
+# with -DEMULATOR=<program,argument,...> both run under that emulator (a cross build).
+string(REPLACE "," ";" EMULATOR "${EMULATOR}")
+execute_process(COMMAND ${EMULATOR} ${TOOL} --version OUTPUT_VARIABLE version RESULT_VARIABLE rc
                 OUTPUT_STRIP_TRAILING_WHITESPACE)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "${TOOL} --version failed: ${rc}")
 endif()
 get_filename_component(directory ${OUTPUT} DIRECTORY)
 file(MAKE_DIRECTORY ${directory})
-execute_process(COMMAND ${TOOL} --help COMMAND ${GENERATOR} ${version}
+execute_process(COMMAND ${EMULATOR} ${TOOL} --help COMMAND ${EMULATOR} ${GENERATOR} ${version}
                 OUTPUT_FILE ${OUTPUT}.new RESULTS_VARIABLE results)
 foreach(rc IN LISTS results)
   if(NOT rc EQUAL 0)

@@ -198,7 +198,7 @@ SelftestCounts run_selftest(const std::vector<const LibraryInfo *> &libraries,
     std::string failure;
     int answers = 0;
     for (const Instance *instance : instance::all) {
-      const LibraryInfo info{std::string("libcrypthash ") + kernel, instance, "kernel", Level::sse2};
+      const LibraryInfo info{std::string("libcrypthash ") + kernel, instance, "kernel", cpu::kBaseLevel};
       const auto [whole, pieces] = kAdapters[crypthash_instance_by_name(instance->name)];
       for (const auto &[hash, how] : {std::pair{whole, "one-shot"}, std::pair{pieces, "streamed"}}) {
         std::string error;

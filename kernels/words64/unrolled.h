@@ -1,9 +1,12 @@
 // The unrolled permutation: pairs of 64-bit words with every loop over columns written out, in
 // plain C++ (no vector intrinsics), and a byte-state kernel over it whose blocks are XORed in by
-// chunks. Used by the unrolled libraries and as the portable kernel of the streaming library.
+// chunks. Used by the unrolled libraries; the portable kernel of the streaming library
+// (portable.h) runs the same permutation.
 #pragma once
 
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 #if defined(__AVX2__)
 #include <immintrin.h>
 #endif
@@ -107,7 +110,7 @@ inline void permute(unsigned char *state, int rounds) {
 }
 
 // state ^= block over `rate` bytes: 32-byte chunks (at most eight; AVX2 builds), then one 16-byte
-// chunk, then single bytes. The state is 32-byte aligned.
+// chunk (8-byte words where there is no SSE2), then single bytes. The state is 32-byte aligned.
 CRYPTHASH_ALWAYS_INLINE void xor_block(unsigned char *state, const unsigned char *block, int rate) {
   int k = 0;
 #if defined(__AVX2__)
@@ -117,12 +120,18 @@ CRYPTHASH_ALWAYS_INLINE void xor_block(unsigned char *state, const unsigned char
     _mm256_store_si256(s, _mm256_xor_si256(_mm256_load_si256(s), b));
   }
 #endif
+#if defined(__SSE2__)
   if (rate - k >= 16) {
     __m128i *s = reinterpret_cast<__m128i *>(state + k);
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(block + k));
     _mm_store_si128(s, _mm_xor_si128(_mm_load_si128(s), b));
     k += 16;
   }
+#else
+  for (; rate - k >= 8; k += 8) {
+    *reinterpret_cast<Bytes8 *>(state + k) ^= *reinterpret_cast<const Bytes8 *>(block + k);
+  }
+#endif
   for (; k < rate; ++k) state[k] ^= block[k];
 }
 

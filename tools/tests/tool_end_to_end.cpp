@@ -327,7 +327,7 @@ TEST_F(Tool, RefusedCommandLines) {
       {{"-a", "sha256", "f"}, "unknown algorithm 'sha256'"},
       {{"-i", "turbo", "f"}, "unknown implementation 'turbo'"},
       {{"--max-level", "sse4", "f"}, "unknown processor level 'sse4' (choose from " + levels + ")\n"},
-      {{"--max-level", "sse2", "f"}, "--max-level applies to -i, --list and --selftest"},
+      {{"--max-level", cpu::level_name(cpu::kBaseLevel), "f"}, "--max-level applies to -i, --list and --selftest"},
       {{"--kernel", "turbo", "f"}, "--kernel turbo: no such kernel (choose from "},
       {{"--kernel", "", "f"}, "--kernel '': no such kernel (choose from "},
       {{"--kernel", "portable", "-i", "ref", "f"}, "-i and --kernel exclude each other"},
@@ -735,8 +735,9 @@ TEST_F(Tool, ListNamesEveryLibrary) {
 }
 
 TEST_F(Tool, SelftestPasses) {
+  const std::string base = cpu::level_name(cpu::kBaseLevel);
   const std::vector<std::vector<std::string>> runs = {
-      {"--selftest"}, {"--selftest", "--max-level", "sse2"}, {"--selftest", "--kernel", "portable"}};
+      {"--selftest"}, {"--selftest", "--max-level", base}, {"--selftest", "--kernel", "portable"}};
   for (const std::vector<std::string> &args : runs) {
     const Result r = run(args);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
@@ -756,7 +757,7 @@ TEST_F(Tool, SelftestPasses) {
           << r.out;
     }
     for (const Built &b : built()) {
-      const bool runs_here = option != "--max-level" ? cpu_runs(b.level) : std::string(b.level) == "sse2";
+      const bool runs_here = option != "--max-level" ? cpu_runs(b.level) : std::string(b.level) == base;
       EXPECT_EQ(outcome("lib" + std::string(b.name) + ".so"), runs_here ? "passed" : "skippe") << r.out;
     }
   }

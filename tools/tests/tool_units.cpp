@@ -22,6 +22,29 @@ namespace {
 
 using namespace crypthash::cpu;
 
+#if defined(__aarch64__)
+// AT_HWCAP: ASIMD is bit 1, SHA3 bit 17; the SHA3 instructions are Advanced SIMD ones.
+TEST(CpuLevel, HardwareCapabilitiesGiveTheLevel) {
+  const struct {
+    const char *what;
+    uint64_t hwcap;
+    std::optional<Level> want;
+  } cases[] = {
+      {"nothing", 0, std::nullopt},
+      {"ASIMD", kHwcapAsimd, Level::armv8},
+      {"ASIMD and other bits", kHwcapAsimd | 1 | 1ull << 3 | 1ull << 16, Level::armv8},
+      {"ASIMD and SHA3", kHwcapAsimd | kHwcapSha3, Level::armv8_sha3},
+      {"SHA3 without ASIMD", kHwcapSha3, std::nullopt},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(highest_level(HwcapWords{c.hwcap}), c.want) << c.what;
+  }
+  EXPECT_EQ(usable(parse(HwcapWords{kHwcapSha3})), 0u) << "SHA3 without ASIMD";
+  EXPECT_EQ(feature_names(level_requirements(Level::armv8_sha3).missing_from(FeatureSet{Feature::asimd})),
+            "SHA3 (EOR3, BCAX)");
+  for (Level level : kLevels) EXPECT_EQ(parse_level(level_name(level)), level);
+}
+#else
 // CPUID.1:EDX SSE2, CPUID.1:ECX OSXSAVE and AVX, CPUID.(7,0):EBX AVX2, AVX512F and AVX512VL,
 // CPUID.(7,0):ECX AVX512_VBMI2; XCR0 with XMM and YMM, and with the opmask and ZMM state too.
 constexpr uint32_t kSse2 = 1u << 26, kOsxsave = 1u << 27, kAvx = 1u << 28;
@@ -137,6 +160,8 @@ TEST(ChooseLibrary, FastestRunnablePresentOrAClearError) {
 
 // Lines as sha512sum -c reads them, for a 2-byte digest: a fixed-output stand-in keeps the table
 // readable. Each case runs on a fresh parser unless it says which earlier layout it follows.
+#endif
+
 TEST(DigestLines, ParseLikeSha512sum) {
   static constexpr Instance two_bytes{"fsponge768", Mode::plain, 152, 2, 24};
   struct Case {

@@ -29,14 +29,10 @@ constexpr bool buffers_fit() {
 }
 static_assert(buffers_fit(), "the buffer holds a block of every instance");
 
-constexpr bool enum_matches() {
-  return instance::all[CRYPTHASH_SPONGE384] == &instance::sponge384 &&
-         instance::all[CRYPTHASH_SPONGE512] == &instance::sponge512 &&
-         instance::all[CRYPTHASH_FSPONGE768] == &instance::fsponge768 &&
-         instance::all[CRYPTHASH_FSPONGE1024] == &instance::fsponge1024 &&
-         instance::all[CRYPTHASH_XOF128] == &instance::xof128 &&
-         instance::all[CRYPTHASH_XOF160] == &instance::xof160;
-}
+#define CRYPTHASH_ENUM_MATCHES_(name, ENUM, Type, mode, rate, digest, rounds) \
+  &&instance::all[CRYPTHASH_##ENUM] == &instance::name
+constexpr bool enum_matches() { return true CRYPTHASH_INSTANCE_LIST(CRYPTHASH_ENUM_MATCHES_); }
+#undef CRYPTHASH_ENUM_MATCHES_
 static_assert(enum_matches(), "the enum follows the instance table");
 
 enum Phase : uint8_t {

@@ -1,6 +1,9 @@
-// The instances of the family as data. A library picks one with the compile definition
+// The instances of the family as data, made from the one list of them
+// (include/crypthash_instances.h). A library picks one with the compile definition
 // CRYPTHASH_INSTANCE=<name>; nothing else in the code types a rate or a digest length.
 #pragma once
+
+#include "../include/crypthash_instances.h"
 
 namespace crypthash {
 
@@ -21,14 +24,15 @@ struct Instance {
 };
 
 namespace instance {
-inline constexpr Instance sponge384{"sponge384", Mode::plain, 160, 48, 20};
-inline constexpr Instance sponge512{"sponge512", Mode::plain, 128, 64, 20};
-inline constexpr Instance fsponge768{"fsponge768", Mode::feed_forward, 152, 96, 24};
-inline constexpr Instance fsponge1024{"fsponge1024", Mode::feed_forward, 120, 128, 24};
-inline constexpr Instance xof128{"xof128", Mode::extendable, 128, 0, 20};
-inline constexpr Instance xof160{"xof160", Mode::extendable, 160, 0, 20};
-inline constexpr const Instance *all[] = {&sponge384, &sponge512, &fsponge768,
-                                          &fsponge1024, &xof128, &xof160};
+// One constexpr Instance per line of the list, named as the instance, and `all` in the list's
+// order, which is that of the C enum: all[CRYPTHASH_SPONGE384] is &sponge384.
+#define CRYPTHASH_INSTANCE_VALUE_(name, ENUM, Type, mode, rate, digest, rounds) \
+  inline constexpr Instance name{#name, Mode::mode, rate, digest, rounds};
+CRYPTHASH_INSTANCE_LIST(CRYPTHASH_INSTANCE_VALUE_)
+#undef CRYPTHASH_INSTANCE_VALUE_
+#define CRYPTHASH_INSTANCE_ADDRESS_(name, ENUM, Type, mode, rate, digest, rounds) &name,
+inline constexpr const Instance *all[] = {CRYPTHASH_INSTANCE_LIST(CRYPTHASH_INSTANCE_ADDRESS_)};
+#undef CRYPTHASH_INSTANCE_ADDRESS_
 }  // namespace instance
 
 }  // namespace crypthash

@@ -3,9 +3,41 @@
 // CRYPTHASH_INSTANCE=<name>; nothing else in the code types a rate or a digest length.
 #pragma once
 
+#include <stdint.h>
+
+#include <type_traits>
+
 #include "../include/crypthash_instances.h"
 
 namespace crypthash {
+
+// Lengths in bits rounded up to whole bytes: ceil(bits / 8), for every output and message length
+// of the family. One rounding for CryptHash's signed int hashbitlen and for the 64-bit lengths of
+// libcrypthash, exact over the whole range of either (no overflow at INT64_MAX or 2^64 - 1).
+//   bytes_of_bits    any length; none for zero or less (a negative count never wraps)
+//   ceil_bytes       a length known to be zero or more (a caller that has already refused the
+//                    rest calls it directly)
+template <class Bits>
+constexpr uint64_t ceil_bytes(Bits bits) {
+  static_assert(std::is_integral_v<Bits>, "a bit count");
+  if constexpr (std::is_signed_v<Bits>) {
+    const int64_t n = bits;
+    // The last seven values would overflow in the rounding up; none is a multiple of 8.
+    if (n > INT64_MAX - 7) return static_cast<uint64_t>(n / 8 + 1);
+    return static_cast<uint64_t>((n + 7) / 8);
+  } else {
+    const uint64_t n = bits;
+    return n / 8 + (n % 8 != 0);
+  }
+}
+
+template <class Bits>
+constexpr uint64_t bytes_of_bits(Bits bits) {
+  if constexpr (std::is_signed_v<Bits>) {
+    if (bits <= 0) return 0;
+  }
+  return ceil_bytes(bits);
+}
 
 enum class Mode { plain, feed_forward, extendable };
 
@@ -21,6 +53,11 @@ struct Instance {
   constexpr int digest_offset() const { return mode == Mode::feed_forward ? 256 - digest : 0; }
   // What CryptHash passes its driver as hashlen.
   constexpr bool fixed_output() const { return mode != Mode::extendable; }
+  // The bytes CryptHash writes for a hashbitlen it accepts: the digest, or ceil(hashbitlen / 8)
+  // of extendable output (none for zero or less).
+  constexpr uint64_t output_bytes(int hashbitlen) const {
+    return fixed_output() ? static_cast<uint64_t>(digest) : bytes_of_bits(hashbitlen);
+  }
 };
 
 namespace instance {

@@ -1,4 +1,4 @@
-// The one rounding of bit lengths to bytes (spec/instances.h) over the whole range of each type
+// The one rounding of bit lengths to bytes (beside the instances) over the whole range of each type
 // that calls it, and the output length of an instance for a hashbitlen: a negative hashbitlen of
 // extendable output is no bytes, never a wrapped count in the billions.
 #include <limits.h>

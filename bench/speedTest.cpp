@@ -11,6 +11,7 @@
 #include <time.h>
 
 #include "../include/crypthash.h"
+#include "../spec/instances.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ constexpr int kDigestBuffer = 128;
 // One timed run of `repeat` calls on a msglen-byte message whose byte i is i mod 256. Returns
 // whether every call succeeded. Only the calls and the checksum additions are timed.
 bool speedTestRun(int hashbitlen, uint64_t msglen, int repeat) {
-  const int hashbytes = static_cast<int>((static_cast<int64_t>(hashbitlen) + 7) / 8);
+  const int hashbytes = static_cast<int>(crypthash::bytes_of_bits(hashbitlen));
   if (hashbytes > kDigestBuffer) {
     printf("digest buffer too small: need %d bytes\n", hashbytes);
     return false;
@@ -72,8 +73,6 @@ int speedTest(int hashbitlen) {
 }
 
 #ifndef CRYPTHASH_TEST_HOOKS
-#include "../spec/instances.h"
-
 // The exit status tells scripts whether any run failed.
 int main() { return speedTest(8 * crypthash::kInstance.digest); }
 #endif

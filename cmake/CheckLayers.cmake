@@ -1,10 +1,11 @@
 # cmake -DSOURCE_DIR=<tree> -P CheckLayers.cmake
 # The layers include downwards only: each folder below may include files of the folders named
 # after it and nothing else (in particular no kernel or definition file includes the mode, a form
-# or anything above them).
+# or anything above them). The one exception is the instance list, include/crypthash_instances.h:
+# plain data that the public C header shares with the definitions, and that includes nothing.
 cmake_minimum_required(VERSION 3.25)
 
-set(allowed_spec     spec platform)
+set(allowed_spec     spec platform include/crypthash_instances.h)
 set(allowed_platform platform)
 set(allowed_kernels  kernels spec platform)
 set(allowed_sponge   sponge kernels spec platform)
@@ -21,13 +22,19 @@ foreach(layer spec platform kernels sponge)
       file(RELATIVE_PATH target ${SOURCE_DIR} ${target})
       string(REGEX REPLACE "/.*" "" folder "${target}")
       file(RELATIVE_PATH from ${SOURCE_DIR} ${file})
-      if(NOT EXISTS ${SOURCE_DIR}/${target} OR NOT folder IN_LIST allowed_${layer})
+      if(NOT EXISTS ${SOURCE_DIR}/${target} OR
+         NOT (folder IN_LIST allowed_${layer} OR target IN_LIST allowed_${layer}))
         message(SEND_ERROR "${from} includes ${target}: ${layer}/ may include only ${allowed_${layer}}")
         math(EXPR failures "${failures} + 1")
       endif()
     endforeach()
   endforeach()
 endforeach()
+file(STRINGS ${SOURCE_DIR}/include/crypthash_instances.h lines REGEX "^[ \t]*#[ \t]*include")
+if(lines)
+  message(SEND_ERROR "include/crypthash_instances.h includes ${lines}: the instance list includes nothing")
+  math(EXPR failures "${failures} + 1")
+endif()
 if(failures EQUAL 0)
   message(STATUS "every include of spec/, platform/, kernels/ and sponge/ points down")
 endif()

@@ -56,19 +56,25 @@ if(CRYPTHASH_SANITIZE)
   endif()
 endif()
 
-# The instances, read from spec/instances.h, where they are typed once: a library's contract
+# The instances, read from their one list (include/crypthash_instances.h): a library's contract
 # depends on whether its instance has fixed or extendable output, and the name of its driver on
 # whether the instance feeds forward. Each is recorded as CRYPTHASH_INSTANCE_<name> = its mode
 # (plain, feed_forward or extendable).
-set(CRYPTHASH_INSTANCES_HEADER ${CMAKE_CURRENT_LIST_DIR}/../spec/instances.h)
+set(CRYPTHASH_INSTANCES_HEADER ${CMAKE_CURRENT_LIST_DIR}/../include/crypthash_instances.h)
 set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CRYPTHASH_INSTANCES_HEADER})
-file(STRINGS ${CRYPTHASH_INSTANCES_HEADER} crypthash_instance_lines REGEX "constexpr Instance [A-Za-z0-9_]+ *\\{")
+# Each line of the list is X(name, ENUM, Type, mode, rate, digest, rounds), ended by a comment and
+# the backslash that continues the macro (read as text: a backslash would escape a list separator).
+file(READ ${CRYPTHASH_INSTANCES_HEADER} crypthash_instances_text)
+string(REGEX MATCHALL "\n[ \t]*X\\([^)\n]*\\)" crypthash_instance_lines "${crypthash_instances_text}")
 foreach(line IN LISTS crypthash_instance_lines)
-  if(NOT line MATCHES "constexpr Instance ([A-Za-z0-9_]+) *\\{\"([A-Za-z0-9_]+)\", *Mode::([a-z_]+)")
-    message(FATAL_ERROR "spec/instances.h: cannot read the instance in: ${line}")
+  if(NOT line MATCHES "X\\(([a-z0-9_]+), *[A-Z0-9_]+, *[A-Za-z0-9_]+, *([a-z_]+), *[0-9]+, *[0-9]+, *[0-9]+\\)$")
+    message(FATAL_ERROR "include/crypthash_instances.h: cannot read the instance in: ${line}")
   endif()
-  set_property(GLOBAL PROPERTY CRYPTHASH_INSTANCE_${CMAKE_MATCH_1} ${CMAKE_MATCH_3})
+  set_property(GLOBAL PROPERTY CRYPTHASH_INSTANCE_${CMAKE_MATCH_1} ${CMAKE_MATCH_2})
 endforeach()
+if(NOT crypthash_instance_lines)
+  message(FATAL_ERROR "include/crypthash_instances.h: no instance found")
+endif()
 
 # crypthash_form(<form> [PREFERENCE <n>] [PORTABLE] [HEAP_COPY] [SELF_CONTAINED] [TEST_ONLY]
 #                [IMPORTS <routine>...]
@@ -208,7 +214,7 @@ function(crypthash_library instance form source)
   endif()
   get_property(mode GLOBAL PROPERTY CRYPTHASH_INSTANCE_${instance})
   if(NOT mode)
-    message(FATAL_ERROR "${target}: no instance '${instance}' in spec/instances.h")
+    message(FATAL_ERROR "${target}: no instance '${instance}' in include/crypthash_instances.h")
   endif()
   get_property(forms GLOBAL PROPERTY CRYPTHASH_FORMS)
   if(NOT form IN_LIST forms)

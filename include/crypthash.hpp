@@ -129,14 +129,13 @@ inline size_t c_length(const Bytes &message) noexcept { return message.null() ? 
 
 // ---- Instances ----------------------------------------------------------------------------------
 
+// The rate in bytes, from the instance list (crypthash_instances.h).
 constexpr size_t block_size(crypthash_instance i) noexcept {
   switch (i) {
-    case CRYPTHASH_SPONGE384: return 160;
-    case CRYPTHASH_SPONGE512: return 128;
-    case CRYPTHASH_FSPONGE768: return 152;
-    case CRYPTHASH_FSPONGE1024: return 120;
-    case CRYPTHASH_XOF128: return 128;
-    case CRYPTHASH_XOF160: return 160;
+#define CRYPTHASH_HPP_RATE_(name, ENUM, Type, mode, rate, digest, rounds) \
+  case CRYPTHASH_##ENUM: return rate;
+    CRYPTHASH_INSTANCE_LIST(CRYPTHASH_HPP_RATE_)
+#undef CRYPTHASH_HPP_RATE_
   }
   return 0;
 }
@@ -144,12 +143,10 @@ constexpr size_t block_size(crypthash_instance i) noexcept {
 // 0 for the extendable-output instances.
 constexpr size_t digest_size(crypthash_instance i) noexcept {
   switch (i) {
-    case CRYPTHASH_SPONGE384: return 48;
-    case CRYPTHASH_SPONGE512: return 64;
-    case CRYPTHASH_FSPONGE768: return 96;
-    case CRYPTHASH_FSPONGE1024: return 128;
-    case CRYPTHASH_XOF128:
-    case CRYPTHASH_XOF160: return 0;
+#define CRYPTHASH_HPP_DIGEST_(name, ENUM, Type, mode, rate, digest, rounds) \
+  case CRYPTHASH_##ENUM: return digest;
+    CRYPTHASH_INSTANCE_LIST(CRYPTHASH_HPP_DIGEST_)
+#undef CRYPTHASH_HPP_DIGEST_
   }
   return 0;
 }
@@ -223,12 +220,11 @@ class Hasher {
   crypthash_hasher h_;
 };
 
-using Sponge384 = Hasher<CRYPTHASH_SPONGE384>;
-using Sponge512 = Hasher<CRYPTHASH_SPONGE512>;
-using Fsponge768 = Hasher<CRYPTHASH_FSPONGE768>;
-using Fsponge1024 = Hasher<CRYPTHASH_FSPONGE1024>;
-using Xof128 = Hasher<CRYPTHASH_XOF128>;
-using Xof160 = Hasher<CRYPTHASH_XOF160>;
+// One type per instance, named in the instance list: Sponge384, ..., Xof160.
+#define CRYPTHASH_HPP_TYPE_(name, ENUM, Type, mode, rate, digest, rounds) \
+  using Type = Hasher<CRYPTHASH_##ENUM>;
+CRYPTHASH_INSTANCE_LIST(CRYPTHASH_HPP_TYPE_)
+#undef CRYPTHASH_HPP_TYPE_
 
 // ---- One-shot -----------------------------------------------------------------------------------
 

@@ -1,4 +1,4 @@
-/* libcrypthash.h: the crypthash library. All six instances of the family behind one streaming
+/* libcrypthash.h: the crypthash library. Every instance of the family behind one streaming
  * interface, with the fastest code path this processor and operating system can run chosen at
  * run time.
  *
@@ -24,6 +24,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "crypthash_instances.h"
+
 /* The library defines CRYPTHASH_API as its export attribute before including this header, so that
  * the compiler checks every definition against these declarations. */
 #ifndef CRYPTHASH_API
@@ -43,15 +45,17 @@ extern "C" {
 /* MAJOR * 10000 + MINOR * 100 + PATCH, for comparisons in the preprocessor. */
 #define CRYPTHASH_VERSION_NUMBER 200
 
-enum crypthash_instance {
-  CRYPTHASH_SPONGE384 = 0,   /* plain sponge, 384-bit digest, rate 160 bytes */
-  CRYPTHASH_SPONGE512 = 1,   /* plain sponge, 512-bit digest, rate 128 bytes */
-  CRYPTHASH_FSPONGE768 = 2,  /* feed-forward sponge, 768-bit digest, rate 152 bytes */
-  CRYPTHASH_FSPONGE1024 = 3, /* feed-forward sponge, 1024-bit digest, rate 120 bytes */
-  CRYPTHASH_XOF128 = 4,      /* extendable output, rate 128 bytes */
-  CRYPTHASH_XOF160 = 5       /* extendable output, rate 160 bytes */
-};
-#define CRYPTHASH_INSTANCE_COUNT 6
+/* One enumerator per line of CRYPTHASH_INSTANCE_LIST (crypthash_instances.h), numbered from 0 in
+ * its order. The first six: CRYPTHASH_SPONGE384 = 0 (plain sponge, 384-bit digest, rate 160 bytes),
+ * CRYPTHASH_SPONGE512 = 1, CRYPTHASH_FSPONGE768 = 2 and CRYPTHASH_FSPONGE1024 = 3 (feed-forward
+ * sponges), CRYPTHASH_XOF128 = 4 and CRYPTHASH_XOF160 = 5 (extendable output); the list gives each
+ * one's mode, rate, digest bytes and rounds. New instances are added at the end, so that no value
+ * ever changes. */
+#define CRYPTHASH_INSTANCE_ENUMERATOR_(name, ENUM, Type, mode, rate, digest, rounds) CRYPTHASH_##ENUM,
+enum crypthash_instance { CRYPTHASH_INSTANCE_LIST(CRYPTHASH_INSTANCE_ENUMERATOR_) };
+#undef CRYPTHASH_INSTANCE_ENUMERATOR_
+/* The number of instances, a constant expression that #if can test. */
+#define CRYPTHASH_INSTANCE_COUNT (0 CRYPTHASH_INSTANCE_LIST(CRYPTHASH_INSTANCE_ONE_))
 
 enum crypthash_error {
   CRYPTHASH_OK = 0,
@@ -96,7 +100,7 @@ CRYPTHASH_API int crypthash_update(crypthash_hasher *h, const void *data, size_t
  * CRYPTHASH_ERROR_PARTIAL. */
 CRYPTHASH_API int crypthash_update_bits(crypthash_hasher *h, const void *data, uint64_t bits);
 
-/* Fixed-output instances: writes the digest (48, 64, 96 or 128 bytes; `bytes` must be exactly
+/* Fixed-output instances: writes the digest (crypthash_digest_size bytes; `bytes` must be exactly
  * that) and finishes the hash. Only crypthash_reset or crypthash_init may follow. */
 CRYPTHASH_API int crypthash_final(crypthash_hasher *h, unsigned char *digest, size_t bytes);
 

@@ -65,4 +65,5 @@ struct FourMessages {
   namespace crypthash::lib {                                                                  \
   extern const Kernel kernel_##name;                                                          \
   constexpr Kernel kernel_##name = with_hash4<UnitFour>(make_kernel<UnitKernel>(#name, needs)); \
+  static_assert(complete(kernel_##name), "an entry point of every instance");                 \
   }

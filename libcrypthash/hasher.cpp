@@ -29,14 +29,10 @@ constexpr bool buffers_fit() {
 }
 static_assert(buffers_fit(), "the buffer holds a block of every instance");
 
-constexpr bool enum_matches() {
-  return instance::all[CRYPTHASH_SPONGE384] == &instance::sponge384 &&
-         instance::all[CRYPTHASH_SPONGE512] == &instance::sponge512 &&
-         instance::all[CRYPTHASH_FSPONGE768] == &instance::fsponge768 &&
-         instance::all[CRYPTHASH_FSPONGE1024] == &instance::fsponge1024 &&
-         instance::all[CRYPTHASH_XOF128] == &instance::xof128 &&
-         instance::all[CRYPTHASH_XOF160] == &instance::xof160;
-}
+#define CRYPTHASH_ENUM_MATCHES_(name, ENUM, Type, mode, rate, digest, rounds) \
+  &&instance::all[CRYPTHASH_##ENUM] == &instance::name
+constexpr bool enum_matches() { return true CRYPTHASH_INSTANCE_LIST(CRYPTHASH_ENUM_MATCHES_); }
+#undef CRYPTHASH_ENUM_MATCHES_
 static_assert(enum_matches(), "the enum follows the instance table");
 
 enum Phase : uint8_t {
@@ -166,11 +162,8 @@ void clear_past(unsigned char *out, uint64_t bits) {
 // The output bytes of a one-shot call, or 0 for a refused length.
 uint64_t one_shot_bytes(const Instance &instance, uint64_t outbits) {
   if (instance.fixed_output()) return outbits == 8 * static_cast<uint64_t>(instance.digest) ? instance.digest : 0;
-  return outbits / 8 + (outbits % 8 != 0);
+  return bytes_of_bits(outbits);
 }
-
-// Bytes a message of `bits` bits occupies.
-uint64_t message_bytes(uint64_t bits) { return bits / 8 + (bits % 8 != 0); }
 
 // [a, a + n) and [b, b + m) share a byte.
 bool overlap(const void *a, uint64_t n, const void *b, uint64_t m) {
@@ -186,7 +179,7 @@ bool four_apart(const unsigned char *const data[4], const uint64_t bits[4],
                 unsigned char *const out[4], uint64_t bytes) {
   for (int s = 0; s < 4; ++s) {
     for (int t = 0; t < 4; ++t) {
-      if (s != t && (overlap(out[s], bytes, data[t], message_bytes(bits[t])) ||
+      if (s != t && (overlap(out[s], bytes, data[t], bytes_of_bits(bits[t])) ||
                      overlap(out[s], bytes, out[t], bytes))) {
         return false;
       }

@@ -12,6 +12,7 @@
 #include <stdint.h>
 
 #include <iterator>
+#include <utility>
 
 #include "../platform/cpu_features.h"
 #include "../sponge/driver.h"
@@ -106,27 +107,39 @@ constexpr InstanceOps instance_ops() {
 // another instruction set: the linker could otherwise keep one copy, built for the wrong one.
 // The same holds for plain inline functions of the shared kernels: they are force-inlined, or
 // (unrolled::permute) used by one kernel unit only.
+template <template <const Instance &> class KernelOf, size_t... I>
+constexpr Kernel make_kernel(const char *name, uint32_t needs, std::index_sequence<I...>) {
+  return {name, needs, {instance_ops<KernelOf<*instance::all[I]>>()...}};
+}
 template <template <const Instance &> class KernelOf>
 constexpr Kernel make_kernel(const char *name, uint32_t needs) {
-  return {name,
-          needs,
-          {instance_ops<KernelOf<instance::sponge384>>(), instance_ops<KernelOf<instance::sponge512>>(),
-           instance_ops<KernelOf<instance::fsponge768>>(), instance_ops<KernelOf<instance::fsponge1024>>(),
-           instance_ops<KernelOf<instance::xof128>>(), instance_ops<KernelOf<instance::xof160>>()}};
+  return make_kernel<KernelOf>(name, needs, std::make_index_sequence<kInstanceCount>());
 }
 
 // A kernel with a four-state form as well: Hash4Of<I>::hash is its four-message entry, with the
 // signature of InstanceOps::hash4, and crypthash_hash_many takes it for each group of four.
 //   constexpr Kernel kernel_x = with_hash4<Hash4Of>(make_kernel<UnitKernel>("x", needs));
+template <template <const Instance &> class Hash4Of, size_t... I>
+constexpr Kernel with_hash4(Kernel k, std::index_sequence<I...>) {
+  ((k.ops[I].hash4 = &Hash4Of<*instance::all[I]>::hash), ...);
+  return k;
+}
 template <template <const Instance &> class Hash4Of>
 constexpr Kernel with_hash4(Kernel k) {
-  k.ops[0].hash4 = &Hash4Of<instance::sponge384>::hash;
-  k.ops[1].hash4 = &Hash4Of<instance::sponge512>::hash;
-  k.ops[2].hash4 = &Hash4Of<instance::fsponge768>::hash;
-  k.ops[3].hash4 = &Hash4Of<instance::fsponge1024>::hash;
-  k.ops[4].hash4 = &Hash4Of<instance::xof128>::hash;
-  k.ops[5].hash4 = &Hash4Of<instance::xof160>::hash;
-  return k;
+  return with_hash4<Hash4Of>(k, std::make_index_sequence<kInstanceCount>());
+}
+
+// Every instance has its entry points: the one-shot, the absorption and the permutation, and
+// the squeeze exactly for extendable output. Each kernel unit checks its table with it.
+constexpr bool complete(const Kernel &k) {
+  for (int i = 0; i < kInstanceCount; ++i) {
+    const InstanceOps &ops = k.ops[i];
+    if (ops.hash == nullptr || ops.absorb == nullptr || ops.permute == nullptr ||
+        (ops.squeeze == nullptr) == !instance::all[i]->fixed_output()) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace crypthash::lib
@@ -142,4 +155,5 @@ constexpr Kernel with_hash4(Kernel k) {
   namespace crypthash::lib {                                                             \
   extern const Kernel kernel_##name;                                                     \
   constexpr Kernel kernel_##name = make_kernel<UnitKernel>(#name, needs);                \
+  static_assert(complete(kernel_##name), "an entry point of every instance");            \
   }

@@ -1,4 +1,4 @@
-/* crypthash: the family's six instances for Python, with the interface of hashlib, over
+/* crypthash: the family's instances for Python, with the interface of hashlib, over
  * libcrypthash (linked in statically).
  *
  *   >>> import crypthash
@@ -47,8 +47,15 @@ static module_state *state_of_object(PyObject *self) {
 }
 
 static int is_xof(int instance) {
-  return instance == CRYPTHASH_XOF128 || instance == CRYPTHASH_XOF160;
+  return crypthash_digest_size((enum crypthash_instance)instance) == 0;
 }
+
+/* Room for the longest digest of the instance list. */
+#define DIGEST_ROOM_(name, ENUM, Type, mode, rate, digest, rounds) unsigned char name[digest + 1];
+typedef union {
+  CRYPTHASH_INSTANCE_LIST(DIGEST_ROOM_)
+} digest_room;
+#undef DIGEST_ROOM_
 
 /* ---- Errors ----------------------------------------------------------------------------- */
 
@@ -306,7 +313,7 @@ PyDoc_STRVAR(hexdigest_doc,
              "hexdigest()\n--\n\nThe digest of the message so far, as lower-case hexadecimal.");
 
 static PyObject *hash_hexdigest(hash_object *self, PyObject *Py_UNUSED(ignored)) {
-  unsigned char digest[128];
+  unsigned char digest[sizeof(digest_room)];
   const size_t size = crypthash_digest_size((enum crypthash_instance)self->instance);
   if (size > sizeof digest) return PyErr_Format(PyExc_RuntimeError, "digest of %zu bytes", size);
   if (final_digest(self, digest, size) < 0) return NULL;
@@ -543,12 +550,10 @@ static PyObject *construct(PyObject *module, int instance, PyObject *const *args
                               PyObject *kwnames) {                                         \
     return construct(module, instance, args, nargs, kwnames);                              \
   }
-CONSTRUCTOR(sponge384, CRYPTHASH_SPONGE384)
-CONSTRUCTOR(sponge512, CRYPTHASH_SPONGE512)
-CONSTRUCTOR(fsponge768, CRYPTHASH_FSPONGE768)
-CONSTRUCTOR(fsponge1024, CRYPTHASH_FSPONGE1024)
-CONSTRUCTOR(xof128, CRYPTHASH_XOF128)
-CONSTRUCTOR(xof160, CRYPTHASH_XOF160)
+#define INSTANCE_CONSTRUCTOR_(name, ENUM, Type, mode, rate, digest, rounds) \
+  CONSTRUCTOR(name, CRYPTHASH_##ENUM)
+CRYPTHASH_INSTANCE_LIST(INSTANCE_CONSTRUCTOR_)
+#undef INSTANCE_CONSTRUCTOR_
 
 /* The instance named by a str argument, or -1 with ValueError (as hashlib.new words it). */
 static int instance_named(PyObject *name) {
@@ -715,19 +720,19 @@ static PyObject *module_use_kernel(PyObject *Py_UNUSED(module), PyObject *name) 
   Py_RETURN_NONE;
 }
 
-#define CONSTRUCTOR_DEF(name, what)                                                   \
+/* What a constructor's docstring says of its instance, by mode. */
+#define WHAT_plain(digest) "plain sponge, " #digest "-byte digest"
+#define WHAT_feed_forward(digest) "feed-forward sponge, " #digest "-byte digest"
+#define WHAT_extendable(digest) "extendable output"
+
+#define CONSTRUCTOR_DEF(name, ENUM, Type, mode, rate, digest, rounds)                  \
   {#name, (PyCFunction)(void (*)(void))new_##name, METH_FASTCALL | METH_KEYWORDS,     \
-   #name "(data=b'', *, usedforsecurity=True)\n--\n\nA new " #name " hash (" what     \
-         ") over data."}
+   #name "(data=b'', *, usedforsecurity=True)\n--\n\nA new " #name " hash ("          \
+         WHAT_##mode(digest) ", rate " #rate " bytes) over data."},
 
 static PyMethodDef module_methods[] = {
     {"new", (PyCFunction)(void (*)(void))module_new, METH_FASTCALL | METH_KEYWORDS, new_doc},
-    CONSTRUCTOR_DEF(sponge384, "384-bit digest"),
-    CONSTRUCTOR_DEF(sponge512, "512-bit digest"),
-    CONSTRUCTOR_DEF(fsponge768, "768-bit digest"),
-    CONSTRUCTOR_DEF(fsponge1024, "1024-bit digest"),
-    CONSTRUCTOR_DEF(xof128, "extendable output"),
-    CONSTRUCTOR_DEF(xof160, "extendable output"),
+    CRYPTHASH_INSTANCE_LIST(CONSTRUCTOR_DEF)
     {"hash_many", (PyCFunction)(void (*)(void))module_hash_many, METH_FASTCALL | METH_KEYWORDS,
      hash_many_doc},
     {"kernel", (PyCFunction)module_kernel, METH_NOARGS, kernel_doc},
@@ -788,12 +793,23 @@ static void module_free(void *module) { module_clear((PyObject *)module); }
 
 static PyModuleDef_Slot module_slots[] = {{Py_mod_exec, module_exec}, {0, NULL}};
 
+/* The constructors' names in the module's docstring, by output kind. */
+#define FIXED_NAME_plain(name) " " #name
+#define FIXED_NAME_feed_forward(name) " " #name
+#define FIXED_NAME_extendable(name)
+#define FIXED_NAME_(name, ENUM, Type, mode, rate, digest, rounds) FIXED_NAME_##mode(name)
+#define XOF_NAME_plain(name)
+#define XOF_NAME_feed_forward(name)
+#define XOF_NAME_extendable(name) " " #name
+#define XOF_NAME_(name, ENUM, Type, mode, rate, digest, rounds) XOF_NAME_##mode(name)
+
 PyDoc_STRVAR(module_doc,
              "The crypthash family of hash functions, with the interface of hashlib.\n\n"
              "  crypthash.fsponge768(b'abc').hexdigest()\n"
              "  crypthash.new('xof128', b'abc').digest(64)\n\n"
-             "Constructors: sponge384, sponge512, fsponge768, fsponge1024 (fixed output) and\n"
-             "xof128, xof160 (extendable output, digest(length) as hashlib's shake_256).");
+             "Constructors of fixed output:" CRYPTHASH_INSTANCE_LIST(FIXED_NAME_) ".\n"
+             "Of extendable output (digest(length) as hashlib's shake_256):"
+             CRYPTHASH_INSTANCE_LIST(XOF_NAME_) ".");
 
 static struct PyModuleDef module_def = {PyModuleDef_HEAD_INIT,
                                         "crypthash",

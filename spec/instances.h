@@ -1,8 +1,43 @@
-// The instances of the family as data. A library picks one with the compile definition
+// The instances of the family as data, made from the one list of them
+// (include/crypthash_instances.h). A library picks one with the compile definition
 // CRYPTHASH_INSTANCE=<name>; nothing else in the code types a rate or a digest length.
 #pragma once
 
+#include <stdint.h>
+
+#include <type_traits>
+
+#include "../include/crypthash_instances.h"
+
 namespace crypthash {
+
+// Lengths in bits rounded up to whole bytes: ceil(bits / 8), for every output and message length
+// of the family. One rounding for CryptHash's signed int hashbitlen and for the 64-bit lengths of
+// libcrypthash, exact over the whole range of either (no overflow at INT64_MAX or 2^64 - 1).
+//   bytes_of_bits    any length; none for zero or less (a negative count never wraps)
+//   ceil_bytes       a length known to be zero or more (a caller that has already refused the
+//                    rest calls it directly)
+template <class Bits>
+constexpr uint64_t ceil_bytes(Bits bits) {
+  static_assert(std::is_integral_v<Bits>, "a bit count");
+  if constexpr (std::is_signed_v<Bits>) {
+    const int64_t n = bits;
+    // The last seven values would overflow in the rounding up; none is a multiple of 8.
+    if (n > INT64_MAX - 7) return static_cast<uint64_t>(n / 8 + 1);
+    return static_cast<uint64_t>((n + 7) / 8);
+  } else {
+    const uint64_t n = bits;
+    return n / 8 + (n % 8 != 0);
+  }
+}
+
+template <class Bits>
+constexpr uint64_t bytes_of_bits(Bits bits) {
+  if constexpr (std::is_signed_v<Bits>) {
+    if (bits <= 0) return 0;
+  }
+  return ceil_bytes(bits);
+}
 
 enum class Mode { plain, feed_forward, extendable };
 
@@ -18,17 +53,23 @@ struct Instance {
   constexpr int digest_offset() const { return mode == Mode::feed_forward ? 256 - digest : 0; }
   // What CryptHash passes its driver as hashlen.
   constexpr bool fixed_output() const { return mode != Mode::extendable; }
+  // The bytes CryptHash writes for a hashbitlen it accepts: the digest, or ceil(hashbitlen / 8)
+  // of extendable output (none for zero or less).
+  constexpr uint64_t output_bytes(int hashbitlen) const {
+    return fixed_output() ? static_cast<uint64_t>(digest) : bytes_of_bits(hashbitlen);
+  }
 };
 
 namespace instance {
-inline constexpr Instance sponge384{"sponge384", Mode::plain, 160, 48, 20};
-inline constexpr Instance sponge512{"sponge512", Mode::plain, 128, 64, 20};
-inline constexpr Instance fsponge768{"fsponge768", Mode::feed_forward, 152, 96, 24};
-inline constexpr Instance fsponge1024{"fsponge1024", Mode::feed_forward, 120, 128, 24};
-inline constexpr Instance xof128{"xof128", Mode::extendable, 128, 0, 20};
-inline constexpr Instance xof160{"xof160", Mode::extendable, 160, 0, 20};
-inline constexpr const Instance *all[] = {&sponge384, &sponge512, &fsponge768,
-                                          &fsponge1024, &xof128, &xof160};
+// One constexpr Instance per line of the list, named as the instance, and `all` in the list's
+// order, which is that of the C enum: all[CRYPTHASH_SPONGE384] is &sponge384.
+#define CRYPTHASH_INSTANCE_VALUE_(name, ENUM, Type, mode, rate, digest, rounds) \
+  inline constexpr Instance name{#name, Mode::mode, rate, digest, rounds};
+CRYPTHASH_INSTANCE_LIST(CRYPTHASH_INSTANCE_VALUE_)
+#undef CRYPTHASH_INSTANCE_VALUE_
+#define CRYPTHASH_INSTANCE_ADDRESS_(name, ENUM, Type, mode, rate, digest, rounds) &name,
+inline constexpr const Instance *all[] = {CRYPTHASH_INSTANCE_LIST(CRYPTHASH_INSTANCE_ADDRESS_)};
+#undef CRYPTHASH_INSTANCE_ADDRESS_
 }  // namespace instance
 
 }  // namespace crypthash

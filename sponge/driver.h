@@ -197,7 +197,7 @@ inline SqueezeCounts squeeze_counts(int hashbitlen, int rate) {
   const int64_t block_bits = 8 * static_cast<int64_t>(rate);
   if (bits <= 0) return {0, 0, 0};
   const int kept = bits % 8 == 0 ? 8 : static_cast<int>(bits % 8);
-  return {(bits + 7) / 8, (bits + block_bits - 1) / block_bits,
+  return {static_cast<int64_t>(ceil_bytes(bits)), (bits + block_bits - 1) / block_bits,
           static_cast<uint8_t>((0xFF << (8 - kept)) & 0xFF)};
 }
 

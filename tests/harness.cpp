@@ -76,8 +76,7 @@ const Library &load(const LibrarySpec &spec) {
 }
 
 size_t output_bytes(const Instance &instance, int hashbitlen) {
-  if (instance.fixed_output()) return static_cast<size_t>(instance.digest);
-  return hashbitlen > 0 ? (static_cast<size_t>(hashbitlen) + 7) / 8 : 0;
+  return static_cast<size_t>(instance.output_bytes(hashbitlen));
 }
 
 int default_hashbitlen(const Instance &instance) {

@@ -45,7 +45,7 @@ TEST(LibcrypthashConcurrent, FirstCallsFromSixteenThreads) {
     std::vector<Bytes> got(kThreads, Bytes(128));
     std::vector<const char *> chosen(kThreads);
     all_at_once([&](int t) {
-      const Instance &instance = *instance::all[t % 6];
+      const Instance &instance = *instance::all[t % std::size(instance::all)];
       const uint64_t outbits = instance.fixed_output() ? 8 * uint64_t(instance.digest) : 512;
       if (t % 2 == 0) {
         hash(id_of(instance), message.data(), 8000, got[t].data(), outbits);
@@ -56,8 +56,8 @@ TEST(LibcrypthashConcurrent, FirstCallsFromSixteenThreads) {
       }
     });
     for (int t = 0; t < kThreads; ++t) {
-      const size_t n = want[t % 6].size();
-      EXPECT_EQ(to_hex(got[t].data(), n), to_hex(want[t % 6])) << "round " << round << ", thread " << t;
+      const size_t n = want[t % want.size()].size();
+      EXPECT_EQ(to_hex(got[t].data(), n), to_hex(want[t % want.size()])) << "round " << round << ", thread " << t;
       EXPECT_STREQ(chosen[t], chosen[0]) << "round " << round << ", thread " << t;
     }
   }

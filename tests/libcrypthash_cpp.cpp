@@ -17,24 +17,20 @@ constexpr bool sizes_match(const Instance &i) {
   return H::kBlockSize == size_t(i.rate) && H::kDigestSize == size_t(i.digest) &&
          H::kExtendable == !i.fixed_output() && std::tuple_size_v<typename H::Digest> == H::kDigestSize;
 }
-static_assert(sizes_match<Sponge384>(instance::sponge384));
-static_assert(sizes_match<Sponge512>(instance::sponge512));
-static_assert(sizes_match<Fsponge768>(instance::fsponge768));
-static_assert(sizes_match<Fsponge1024>(instance::fsponge1024));
-static_assert(sizes_match<Xof128>(instance::xof128));
-static_assert(sizes_match<Xof160>(instance::xof160));
+#define CRYPTHASH_SIZES_MATCH_(name, ENUM, Type, mode, rate, digest, rounds) \
+  static_assert(sizes_match<Type>(instance::name));
+CRYPTHASH_INSTANCE_LIST(CRYPTHASH_SIZES_MATCH_)
+#undef CRYPTHASH_SIZES_MATCH_
 static_assert(std::is_same_v<Fsponge1024::Digest, std::array<unsigned char, 128>>);
 
 // Calls f with a value of the hasher type of the instance.
 template <class F>
 void with_hasher(const Instance &instance, F f) {
   switch (id_of(instance)) {
-    case CRYPTHASH_SPONGE384: return f(Sponge384());
-    case CRYPTHASH_SPONGE512: return f(Sponge512());
-    case CRYPTHASH_FSPONGE768: return f(Fsponge768());
-    case CRYPTHASH_FSPONGE1024: return f(Fsponge1024());
-    case CRYPTHASH_XOF128: return f(Xof128());
-    case CRYPTHASH_XOF160: return f(Xof160());
+#define CRYPTHASH_WITH_HASHER_(name, ENUM, Type, mode, rate, digest, rounds) \
+  case CRYPTHASH_##ENUM: return f(Type());
+    CRYPTHASH_INSTANCE_LIST(CRYPTHASH_WITH_HASHER_)
+#undef CRYPTHASH_WITH_HASHER_
   }
   ADD_FAILURE() << "no hasher type for " << instance.name;
 }

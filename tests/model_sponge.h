@@ -51,7 +51,7 @@ inline std::vector<uint8_t> model_hash(const Instance &instance, ModelPermutatio
     return std::vector<uint8_t>(state + instance.digest_offset(),
                                 state + instance.digest_offset() + instance.digest);
   }
-  const int64_t bytes = hashbitlen > 0 ? (static_cast<int64_t>(hashbitlen) + 7) / 8 : 0;
+  const int64_t bytes = static_cast<int64_t>(bytes_of_bits(hashbitlen));
   std::vector<uint8_t> out(static_cast<size_t>(bytes));
   for (int64_t i = 0; i < bytes; ++i) {
     if (i > 0 && i % rate == 0) permutation(state, instance.rounds);

@@ -31,8 +31,7 @@ constexpr size_t kGuard = 16;
 constexpr unsigned char kGuardByte = 0xA5;
 
 size_t output_bytes(const Instance &instance, int hashbitlen) {
-  return instance.fixed_output() ? static_cast<size_t>(instance.digest)
-                                 : (static_cast<size_t>(hashbitlen) + 7) / 8;
+  return static_cast<size_t>(instance.output_bytes(hashbitlen));
 }
 
 // One call with guard bytes on both sides of the digest; `intact` tells whether the library
@@ -145,7 +144,7 @@ int streamed(int hashbitlen, const unsigned char *data, uint64_t databitlen, uns
   if (rc != 0) return rc;
   const size_t digest = crypthash_digest_size(instance);
   if (digest != 0) return crypthash_final(&h, out, digest);
-  const size_t bytes = (static_cast<size_t>(hashbitlen) + 7) / 8;
+  const size_t bytes = static_cast<size_t>(bytes_of_bits(hashbitlen));
   for (size_t done = 0, turn = 0; rc == 0 && done < bytes; ++turn) {
     const size_t n = std::min(piece(turn, rate), bytes - done);
     rc = crypthash_squeeze(&h, out + done, n);

@@ -1,5 +1,5 @@
-"""Shared pieces of the module's tests: the C library through ctypes, the known answers of the
-C++ suite, and the kernels this processor runs.
+"""Shared pieces of the module's tests: the instances as the module reports them, the C library
+through ctypes, the known answers of the C++ suite, and the kernels this processor runs.
 
 CTest sets CRYPTHASH_SHARED_LIBRARY (libcrypthash.so), CRYPTHASH_SOURCE_DIR and PYTHONPATH (the
 built module); by hand, from the repository root after a build in build/:
@@ -11,6 +11,7 @@ import os
 import re
 from dataclasses import dataclass
 from pathlib import Path
+from typing import NamedTuple
 
 import pytest
 
@@ -20,12 +21,19 @@ SOURCE_DIR = Path(os.environ.get("CRYPTHASH_SOURCE_DIR", Path(__file__).resolve(
 SHARED_LIBRARY = Path(os.environ.get("CRYPTHASH_SHARED_LIBRARY",
                                      SOURCE_DIR / "build" / "lib" / "libcrypthash.so"))
 
-FIXED = ("sponge384", "sponge512", "fsponge768", "fsponge1024")
-XOF = ("xof128", "xof160")
+
+
+class Shape(NamedTuple):
+    digest: int  # digest bytes, 0 for extendable output
+    rate: int    # bytes per block
+
+
+# Every instance the module has, with its sizes as its hash objects report them.
+SHAPE = {name: Shape(crypthash.new(name).digest_size, crypthash.new(name).block_size)
+         for name in sorted(crypthash.algorithms_available)}
+FIXED = tuple(name for name, shape in SHAPE.items() if shape.digest)
+XOF = tuple(name for name, shape in SHAPE.items() if not shape.digest)
 INSTANCES = FIXED + XOF
-# name: (enum value in libcrypthash.h, digest bytes or 0, rate in bytes)
-SHAPE = {"sponge384": (0, 48, 160), "sponge512": (1, 64, 128), "fsponge768": (2, 96, 152),
-         "fsponge1024": (3, 128, 120), "xof128": (4, 0, 128), "xof160": (5, 0, 160)}
 
 
 class CLibrary:
@@ -36,6 +44,7 @@ class CLibrary:
         lib = self.lib
         lib.crypthash_hash.argtypes = [ctypes.c_int, ctypes.c_char_p, ctypes.c_uint64,
                                        ctypes.c_char_p, ctypes.c_uint64]
+        lib.crypthash_instance_by_name.argtypes = [ctypes.c_char_p]
         lib.crypthash_kernels.restype = ctypes.POINTER(ctypes.c_char_p)
         lib.crypthash_kernel_supported.argtypes = [ctypes.c_char_p]
         lib.crypthash_use_kernel.argtypes = [ctypes.c_char_p]
@@ -55,11 +64,12 @@ class CLibrary:
 
     def hash(self, name, data, databitlen=None, outbits=None):
         """The one-shot crypthash_hash: the digest, or outbits of output for extendable output."""
-        instance, digest, _ = SHAPE[name]
+        instance = self.lib.crypthash_instance_by_name(name.encode())
+        assert instance >= 0, f"the C library has no instance {name}"
         if databitlen is None:
             databitlen = 8 * len(data)
         if outbits is None:
-            outbits = 8 * digest
+            outbits = 8 * SHAPE[name].digest
         out = ctypes.create_string_buffer((outbits + 7) // 8)
         rc = self.lib.crypthash_hash(instance, bytes(data), databitlen, out, outbits)
         assert rc == 0, f"crypthash_hash({name}) returned {rc}"

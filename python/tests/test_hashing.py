@@ -1,4 +1,5 @@
 """Digests and output of the module against the known answers and the C library's one-shot."""
+import ctypes
 import random
 
 import pytest
@@ -41,7 +42,7 @@ def random_pieces(rng, data):
 @pytest.mark.parametrize("name", INSTANCES)
 def test_random_messages_match_the_one_shot(kernel, clib, name):
     rng = random.Random(f"{name}-{kernel}")
-    rate = SHAPE[name][2]
+    rate = SHAPE[name].rate
     lengths = [0, 1, rate - 1, rate, rate + 1, 2 * rate + 7, 5000] + \
         [rng.randrange(4 * rate) for _ in range(6)]
     for n in lengths:
@@ -54,7 +55,7 @@ def test_random_messages_match_the_one_shot(kernel, clib, name):
             h.update(piece)
         if databitlen % 8:
             h.update_bits(data[whole:], databitlen % 8)
-        outbits = 8 * SHAPE[name][1] if name in FIXED else 8 * rng.choice([1, 33, 3 * rate + 5])
+        outbits = 8 * SHAPE[name].digest if name in FIXED else 8 * rng.choice([1, 33, 3 * rate + 5])
         want = clib.hash(name, data, databitlen, outbits)
         got = h.digest() if name in FIXED else h.digest(outbits // 8)
         assert got == want, f"{name}, {databitlen} bits"
@@ -72,7 +73,7 @@ def test_copy_mid_message(clib, name):
     c = b.copy()  # a copy of a copy, then the copy changed: the original stays
     c.update(b"more")
     out = (lambda h: h.digest()) if name in FIXED else (lambda h: h.digest(200))
-    outbits = 8 * SHAPE[name][1] if name in FIXED else 1600
+    outbits = 8 * SHAPE[name].digest if name in FIXED else 1600
     assert out(a) == clib.hash(name, head + tail_a, outbits=outbits)
     assert out(b) == clib.hash(name, head + tail_b, outbits=outbits)
     assert out(c) == clib.hash(name, head + tail_b + b"more", outbits=outbits)
@@ -88,7 +89,7 @@ def test_long_output_read_in_pieces(clib, name):
     h.update(b"later")  # the reader keeps the message it was made from
     got, buffer = bytearray(), bytearray(5000)
     while len(got) < total:
-        n = min(rng.choice([0, 1, 7, SHAPE[name][2], 4999, 70_000]), total - len(got))
+        n = min(rng.choice([0, 1, 7, SHAPE[name].rate, 4999, 70_000]), total - len(got))
         if rng.random() < 0.5:
             got += reader.read(n)
         else:
@@ -102,7 +103,7 @@ def test_long_output_read_in_pieces(clib, name):
 @pytest.mark.parametrize("name", INSTANCES)
 def test_final_partial_byte(clib, name):
     rng = random.Random(name)
-    outbits = 8 * SHAPE[name][1] or 512
+    outbits = 8 * SHAPE[name].digest or 512
     out = (lambda h: h.digest()) if name in FIXED else (lambda h: h.digest(64))
     head = rng.randbytes(10)
     for nbits in (1, 7, 9, 15):
@@ -126,10 +127,31 @@ def test_hash_many(clib, name):
     rng = random.Random(name)
     messages = [rng.randbytes(rng.randrange(1000)) for _ in range(9)] + [b"", bytearray(5000)]
     length = None if name in FIXED else 77
-    outbits = 8 * SHAPE[name][1] if name in FIXED else 8 * 77
+    outbits = 8 * SHAPE[name].digest if name in FIXED else 8 * 77
     assert crypthash.hash_many(name, messages, length) == [
         clib.hash(name, m, outbits=outbits) for m in messages]
     assert crypthash.hash_many(name, [], length) == []
+
+
+def test_instances_are_the_c_librarys(clib):
+    # The module's instances, in the enum's order, are those of libcrypthash with the same
+    # sizes, each with a constructor of its name that its docstrings describe.
+    lib = clib.lib
+    lib.crypthash_instance_name.restype = ctypes.c_char_p
+    lib.crypthash_digest_size.restype = lib.crypthash_block_size.restype = ctypes.c_size_t
+    names = []
+    while (name := lib.crypthash_instance_name(len(names))) is not None:
+        names.append(name.decode())
+    assert sorted(names) == sorted(INSTANCES)
+    for value, name in enumerate(names):
+        assert (lib.crypthash_digest_size(value), lib.crypthash_block_size(value)) == SHAPE[name]
+        constructor = getattr(crypthash, name)
+        assert constructor(b"abc").digest(*([] if name in FIXED else [64])) == \
+            clib.hash(name, b"abc", outbits=None if name in FIXED else 512)
+        assert constructor.__doc__.startswith(f"A new {name} hash (")
+        kind = f"{SHAPE[name].digest}-byte digest" if name in FIXED else "extendable output"
+        assert kind in constructor.__doc__ and f"rate {SHAPE[name].rate} bytes" in constructor.__doc__
+        assert f" {name}" in crypthash.__doc__
 
 
 def test_kernels(clib):

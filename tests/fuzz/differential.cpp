@@ -131,8 +131,7 @@ bool accepts(const Library &lib, int hashbitlen) {
 }
 
 size_t digest_bytes(const Instance &instance, int hashbitlen) {
-  if (instance.fixed_output()) return static_cast<size_t>(instance.digest);
-  return hashbitlen > 0 ? (static_cast<size_t>(hashbitlen) + 7) / 8 : 0;
+  return static_cast<size_t>(instance.output_bytes(hashbitlen));
 }
 
 std::string hex(const uint8_t *p, size_t n) {

@@ -12,7 +12,7 @@ mv "$work/staging" "$moved"
 
 fail() { echo "install test: $*" >&2; exit 1; }
 for f in "$bindir/crypthash" "$mandir/man1/crypthash.1" "$includedir/crypthash.h" \
-         "$includedir/libcrypthash.h" "$includedir/crypthash.hpp" \
+         "$includedir/libcrypthash.h" "$includedir/crypthash.hpp" "$includedir/crypthash_instances.h" \
          "$libdir/libcrypthash.so.0" "$libdir/libcrypthash.so" "$libdir/libcrypthash.a" \
          "$libdir/pkgconfig/crypthash.pc" \
          "$libdir/cmake/crypthash/crypthashConfig.cmake" \

@@ -31,7 +31,8 @@ case "${1:-}" in
     done
     # The aarch64 cross build, its suites under qemu-aarch64, where the cross compiler, the
     # emulator and the GoogleTest sources are installed (scripts/setup.sh installs them).
-    if command -v aarch64-linux-gnu-g++ >/dev/null && command -v qemu-aarch64 >/dev/null &&
+    if [ "$(uname -m)" = x86_64 ] && command -v aarch64-linux-gnu-g++ >/dev/null &&
+       command -v qemu-aarch64 >/dev/null &&
        [ -f /usr/src/googletest/CMakeLists.txt ]; then
       cmake --workflow --preset aarch64
     else

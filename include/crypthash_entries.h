@@ -4,7 +4,7 @@
  *
  * Each library (libsponge384_ref.so, libfsponge768_opt.so, ...) holds one instance of the family
  * in one implementation and exports CryptHash; most also export their driver and permutation (see
- * README.md for which library exports what). Link one library, or open it with
+ * forms/README.md for which library exports what). Link one library, or open it with
  * dlopen(path, RTLD_NOW | RTLD_LOCAL) and look the names up with dlsym.
  *
  * Lengths are in bits. Within a byte, message and digest bits count from the most significant bit

@@ -78,14 +78,7 @@ void absorb_entry(unsigned char *state, const unsigned char *blocks, uint64_t n,
 
 template <class K>
 void squeeze_entry(unsigned char *state, unsigned char *out, uint64_t n) {
-  constexpr int kRate = K::kInstance.rate;
-  LanesOf<K> x;
-  K::load_state(x, state);
-  for (uint64_t i = 0; i < n; ++i, out += kRate) {
-    K::permute(x);
-    K::template store_bytes<0, kRate>(out, x);
-  }
-  K::store_state(state, x);
+  squeeze_blocks<K>(state, out, n);
 }
 
 template <class K>

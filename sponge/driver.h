@@ -307,6 +307,20 @@ CRYPTHASH_ALWAYS_INLINE void absorb_into(unsigned char *state, const unsigned ch
   K::store_state(state, x);
 }
 
+// n further blocks of output from the 256-byte state: each a permutation, then the rate bytes of
+// the state, the state held in the kernel's form throughout.
+template <class K>
+CRYPTHASH_ALWAYS_INLINE void squeeze_blocks(unsigned char *state, unsigned char *out, uint64_t n) {
+  constexpr int kRate = K::kInstance.rate;
+  LanesOf<K> x;
+  K::load_state(x, state);
+  for (uint64_t i = 0; i < n; ++i, out += kRate) {
+    K::permute(x);
+    K::template store_bytes<0, kRate>(out, x);
+  }
+  K::store_state(state, x);
+}
+
 // The instance's permutation (without feed-forward) of the 256-byte state, for the squeeze.
 template <class K>
 CRYPTHASH_ALWAYS_INLINE void permute_state(unsigned char *state) {

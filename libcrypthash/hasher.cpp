@@ -386,6 +386,7 @@ CRYPTHASH_EXPORT const char *crypthash_strerror(int code) {
     case CRYPTHASH_ERROR_MODE: return "not an operation of this instance's output mode";
     case CRYPTHASH_ERROR_KERNEL: return "no kernel of that name in this build";
     case CRYPTHASH_ERROR_UNSUPPORTED: return "this processor or operating system cannot run that kernel";
+    case CRYPTHASH_ERROR_STATE: return "not a saved state of this library, or a damaged one";
   }
   return "unknown error code";
 }

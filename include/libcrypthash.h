@@ -202,6 +202,37 @@ CRYPTHASH_API int crypthash_hmac(enum crypthash_instance instance, const void *k
                                  const void *data, size_t databytes, unsigned char *mac,
                                  size_t macbytes);
 
+/* ---- Saved state ---------------------------------------------------------------------------- */
+
+/* A hash in progress as CRYPTHASH_EXPORT_SIZE bytes that any build of this library, on any
+ * kernel and any machine, takes back: a long upload can be hashed on in another process. The
+ * bytes (little-endian throughout; libcrypthash/README.md has the table):
+ *
+ *   offset size
+ *        0    8  magic "crhstate"
+ *        8    2  format version, 1
+ *       10    1  phase: 1 whole bytes absorbed, 2 the message ended inside a byte, 3 squeezing
+ *       11    1  0
+ *       12    2  phases 1 and 2: message bytes buffered; 3: bytes of the output block read
+ *       14    2  0
+ *       16   16  the instance's name ("sponge384", ...), zero-padded
+ *       32    8  message bits absorbed
+ *       40  256  the sponge state, in the permutation's byte order
+ *      296  160  the buffered bytes; in phase 2 the partial byte after them, its bits past the
+ *                message cleared; zeros to the end
+ *      456   32  check: the first 32 bytes of the sponge384 digest of bytes 0 to 455
+ *
+ * The check catches damage, not forgery: a saved state is no secret and no signature. */
+#define CRYPTHASH_EXPORT_SIZE 488
+
+/* Writes the saved state of h into buf (size at least CRYPTHASH_EXPORT_SIZE; exactly that many
+ * bytes are written). A finished fixed-output hash is refused with CRYPTHASH_ERROR_FINISHED. */
+CRYPTHASH_API int crypthash_export(const crypthash_hasher *h, unsigned char *buf, size_t size);
+/* Makes h the hash in progress that buf (exactly CRYPTHASH_EXPORT_SIZE bytes) saved; h needs no
+ * prior initialisation. A buffer of another size, a foreign one, a damaged one or one of an
+ * unknown format version is refused with CRYPTHASH_ERROR_STATE, and h is left as it was. */
+CRYPTHASH_API int crypthash_import(crypthash_hasher *h, const unsigned char *buf, size_t size);
+
 #ifdef __cplusplus
 }
 #endif

@@ -56,6 +56,14 @@ Bytes random_bytes(size_t n, uint64_t seed) {
   return b;
 }
 
+// The openssl command is not instrumented: it cannot load the module of a sanitizer build, which
+// needs the sanitizer's runtime. Those runs are left to the release build.
+#ifdef CRYPTHASH_SANITIZED
+#define SKIP_WITHOUT_PLAIN_MODULE() GTEST_SKIP() << "openssl cannot load an instrumented module"
+#else
+#define SKIP_WITHOUT_PLAIN_MODULE() (void)0
+#endif
+
 // What a shell command prints; the test fails if it does not exit with 0.
 std::string run(const std::string &command) {
   FILE *p = popen(command.c_str(), "r");
@@ -118,6 +126,7 @@ std::string *MessageFiles::dir_ = nullptr;
 
 // Every registered digest, by default and with long_digests, equals the tool on every file.
 TEST_F(MessageFiles, OpensslDgstEqualsTheTool) {
+  SKIP_WITHOUT_PLAIN_MODULE();
   const std::string long_config = "OPENSSL_CONF='" + kConfigDir + "/crypthash-long.cnf' OPENSSL_MODULES='" + kModules + "' ";
   std::vector<std::pair<std::string, std::string>> runs;  // name, how openssl is run
   for (const char *name : kShortNames) runs.emplace_back(name, "openssl dgst " + kProviders);
@@ -132,6 +141,7 @@ TEST_F(MessageFiles, OpensslDgstEqualsTheTool) {
 
 // -xoflen N gives the tool's -l 8N, on and beside the default and the block lengths.
 TEST_F(MessageFiles, XoflenEqualsTheToolsLength) {
+  SKIP_WITHOUT_PLAIN_MODULE();
   for (const char *name : {"xof128", "xof160"}) {
     const std::string list = files(crypthash_block_size(instance_of(name)));
     for (int bytes : {1, 63, 64, 65, 127, 128, 129, 160, 161, 1000}) {
@@ -143,6 +153,7 @@ TEST_F(MessageFiles, XoflenEqualsTheToolsLength) {
 }
 
 TEST(OpensslList, ShowsTheNames) {
+  SKIP_WITHOUT_PLAIN_MODULE();
   const std::string digests = run("openssl list -digest-algorithms " + kProviders);
   for (const char *name : kShortNames) EXPECT_NE(digests.find(std::string(name) + " @ crypthash"), std::string::npos) << name;
   for (const char *name : kLongNames) EXPECT_EQ(digests.find(name), std::string::npos) << name << " offered by default";
@@ -155,6 +166,7 @@ TEST(OpensslList, ShowsTheNames) {
 // `openssl mac` with the provider's MAC, and `openssl dgst -hmac` (OpenSSL's own HMAC, which takes
 // sponge512 alone of the family), equal libcrypthash's HMAC.
 TEST(OpensslCli, MacsEqualLibcrypthash) {
+  SKIP_WITHOUT_PLAIN_MODULE();
   char path[] = "/tmp/crypthash-mac-XXXXXX";
   const int fd = mkstemp(path);
   ASSERT_GE(fd, 0);

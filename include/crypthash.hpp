@@ -10,8 +10,10 @@
 //   auto digest = crypthash::hash<crypthash::Sponge512>("abc");        // Result<std::array<..., 64>>
 //   auto stream = crypthash::hash<crypthash::Xof128, 32>("abc");       // the first 32 output bytes
 //   crypthash::Xof160::Reader r = crypthash::Xof160().reader();        // output in any chunks
+//   crypthash::HmacSponge512 m(key);                                   // HMAC: update, final
+//   auto mac = crypthash::hmac<crypthash::Sponge512>(key, "abc");      // one-shot
 //
-// A Hasher is a value: copying it clones the hash in progress.
+// A Hasher (and an Hmac) is a value: copying it clones the hash in progress.
 #ifndef CRYPTHASH_HPP
 #define CRYPTHASH_HPP
 
@@ -40,6 +42,7 @@ enum class Error : int {
   mode = CRYPTHASH_ERROR_MODE,
   kernel = CRYPTHASH_ERROR_KERNEL,
   unsupported = CRYPTHASH_ERROR_UNSUPPORTED,
+  state = CRYPTHASH_ERROR_STATE,
 };
 
 inline const char *message(Error e) noexcept { return crypthash_strerror(static_cast<int>(e)); }
@@ -249,6 +252,66 @@ Result<std::array<unsigned char, N>> hash(Bytes message) noexcept {
   const int e = crypthash_hash(H::kInstance, message.data(), bits, out.data(), 8 * static_cast<uint64_t>(N));
   if (e != CRYPTHASH_OK) return static_cast<Error>(e);
   return out;
+}
+
+// ---- HMAC ---------------------------------------------------------------------------------------
+
+// HMAC over a fixed-output instance (the definition is in libcrypthash.h). The key is taken at
+// construction; a NULL C string as key makes every later call return Error::null. The keyed
+// hashes are cleared at final(), reset() and destruction.
+template <crypthash_instance I>
+class Hmac {
+ public:
+  static constexpr crypthash_instance kInstance = I;
+  static constexpr size_t kBlockSize = block_size(I);
+  static constexpr size_t kDigestSize = digest_size(I);
+  static_assert(kDigestSize != 0, "HMAC takes a fixed-output instance");
+  using Digest = std::array<unsigned char, kDigestSize>;
+
+  explicit Hmac(Bytes key) noexcept
+      : init_(static_cast<Error>(crypthash_hmac_init(&m_, I, key.data(), detail::c_length(key)))) {}
+  Hmac(const void *key, size_t bytes) noexcept : Hmac(Bytes(key, bytes)) {}
+  Hmac(const Hmac &) noexcept = default;
+  Hmac &operator=(const Hmac &) noexcept = default;
+  ~Hmac() { crypthash_hmac_reset(&m_); }
+
+  Error update(Bytes message) noexcept {
+    if (init_ != Error::ok) return init_;
+    return static_cast<Error>(crypthash_hmac_update(&m_, message.data(), detail::c_length(message)));
+  }
+  Error update(const void *data, size_t bytes) noexcept { return update(Bytes(data, bytes)); }
+
+  // The MAC, after which the keyed hashes are gone: every later call returns Error::finished.
+  Result<Digest> final() noexcept {
+    if (init_ != Error::ok) return init_;
+    Digest d{};
+    if (Error e = static_cast<Error>(crypthash_hmac_final(&m_, d.data(), d.size())); e != Error::ok) return e;
+    return d;
+  }
+  // The MAC of the message so far, leaving this one open for more.
+  Result<Digest> digest() const noexcept { return Hmac(*this).final(); }
+  // Abandons the MAC: clears the keyed hashes as final() does.
+  void reset() noexcept { crypthash_hmac_reset(&m_); }
+
+ private:
+  crypthash_hmac_hasher m_{};  // zero until init, so that the destructor's reset refuses it
+  Error init_;
+};
+
+using HmacSponge384 = Hmac<CRYPTHASH_SPONGE384>;
+using HmacSponge512 = Hmac<CRYPTHASH_SPONGE512>;
+using HmacFsponge768 = Hmac<CRYPTHASH_FSPONGE768>;
+using HmacFsponge1024 = Hmac<CRYPTHASH_FSPONGE1024>;
+
+// One-shot: hmac<Sponge512>(key, message).
+template <class H>
+Result<typename H::Digest> hmac(Bytes key, Bytes message) noexcept {
+  static_assert(!H::kExtendable, "HMAC takes a fixed-output instance");
+  typename H::Digest d{};
+  const int e = crypthash_hmac(H::kInstance, key.data(), detail::c_length(key), message.data(),
+                               detail::c_length(message), d.data(), d.size());
+  if (e != CRYPTHASH_OK) return static_cast<Error>(e);
+  return d;
 }
 
 // ---- Hex ----------------------------------------------------------------------------------------

@@ -69,7 +69,8 @@ enum crypthash_error {
   CRYPTHASH_ERROR_MODE = 7,        /* squeeze on a fixed-output instance, final on an
                                       extendable-output one */
   CRYPTHASH_ERROR_KERNEL = 8,      /* no kernel of that name in this build */
-  CRYPTHASH_ERROR_UNSUPPORTED = 9  /* this processor or operating system cannot run that kernel */
+  CRYPTHASH_ERROR_UNSUPPORTED = 9, /* this processor or operating system cannot run that kernel */
+  CRYPTHASH_ERROR_STATE = 10       /* not a saved state this library wrote, or a damaged one */
 };
 
 /* A hash in progress: a plain struct, CRYPTHASH_HASHER_SIZE bytes with the alignment of
@@ -159,6 +160,84 @@ CRYPTHASH_API int crypthash_use_kernel(const char *name);
 CRYPTHASH_API const char *crypthash_version(void);
 /* A short English description of an error code; never NULL. */
 CRYPTHASH_API const char *crypthash_strerror(int code);
+
+/* ---- Keyed hashing: HMAC -------------------------------------------------------------------- */
+
+/* HMAC over one of the four fixed-output instances; the block B is the instance's rate, and H the
+ * instance's digest. With ipad the byte 0x36 and opad 0x5C, each repeated over the length of K0:
+ *
+ *   K0 = K, zero-padded to B bytes,        when the key has at most B bytes;
+ *        H(K), zero-padded to B bytes,     otherwise. fsponge1024's digest (128 bytes) is longer
+ *                                          than its block (120): K0 is then the whole 128-byte
+ *                                          H(K), neither truncated nor padded;
+ *   HMAC(K, m) = H((K0 ^ opad) || H((K0 ^ ipad) || m)).
+ *
+ * This is what Python's hmac module computes with the crypthash module's constructors.
+ *
+ *   crypthash_hmac_hasher m;
+ *   crypthash_hmac_init(&m, CRYPTHASH_SPONGE512, key, keybytes);
+ *   crypthash_hmac_update(&m, "ab", 2);
+ *   crypthash_hmac_update(&m, "c", 1);
+ *   unsigned char mac[64];
+ *   crypthash_hmac_final(&m, mac, sizeof mac);
+ *
+ * A plain struct, CRYPTHASH_HMAC_HASHER_SIZE bytes with the alignment of uint64_t: copying it
+ * clones the MAC in progress. It holds no copy of the key itself, but the two hashes begun on K0,
+ * from which the MAC of any message follows: crypthash_hmac_final and crypthash_hmac_reset clear
+ * them. Errors as for the hasher: a refused call writes nothing and leaves the struct as it was. */
+#define CRYPTHASH_HMAC_HASHER_SIZE (2 * CRYPTHASH_HASHER_SIZE)
+typedef struct crypthash_hmac_hasher {
+  crypthash_hasher inner_; /* H((K0 ^ ipad) || message so far) */
+  crypthash_hasher outer_; /* H((K0 ^ opad) || ...), waiting for the inner digest */
+} crypthash_hmac_hasher;
+
+/* Starts a MAC with the key (key may be NULL only when keybytes is 0). An extendable-output
+ * instance is refused with CRYPTHASH_ERROR_MODE. */
+CRYPTHASH_API int crypthash_hmac_init(crypthash_hmac_hasher *m, enum crypthash_instance instance,
+                                      const void *key, size_t keybytes);
+/* Absorbs message bytes; data may be NULL only when bytes is 0. */
+CRYPTHASH_API int crypthash_hmac_update(crypthash_hmac_hasher *m, const void *data, size_t bytes);
+/* Writes the MAC (`bytes` must be the instance's digest size) and clears the struct's keyed
+ * hashes; only crypthash_hmac_init may follow (other calls: CRYPTHASH_ERROR_FINISHED). */
+CRYPTHASH_API int crypthash_hmac_final(crypthash_hmac_hasher *m, unsigned char *mac, size_t bytes);
+/* Abandons the MAC in progress: clears the keyed hashes as final does, with no output. */
+CRYPTHASH_API int crypthash_hmac_reset(crypthash_hmac_hasher *m);
+/* One-shot: the MAC of `databytes` bytes under the key into mac (`macbytes` the digest size).
+ * mac may overlap key or data: both are read whole before mac is written. */
+CRYPTHASH_API int crypthash_hmac(enum crypthash_instance instance, const void *key, size_t keybytes,
+                                 const void *data, size_t databytes, unsigned char *mac,
+                                 size_t macbytes);
+
+/* ---- Saved state ---------------------------------------------------------------------------- */
+
+/* A hash in progress as CRYPTHASH_EXPORT_SIZE bytes that any build of this library, on any
+ * kernel and any machine, takes back: a long upload can be hashed on in another process. The
+ * bytes (little-endian throughout; libcrypthash/README.md has the table):
+ *
+ *   offset size
+ *        0    8  magic "crhstate"
+ *        8    2  format version, 1
+ *       10    1  phase: 1 whole bytes absorbed, 2 the message ended inside a byte, 3 squeezing
+ *       11    1  0
+ *       12    2  phases 1 and 2: message bytes buffered; 3: bytes of the output block read
+ *       14    2  0
+ *       16   16  the instance's name ("sponge384", ...), zero-padded
+ *       32    8  message bits absorbed
+ *       40  256  the sponge state, in the permutation's byte order
+ *      296  160  the buffered bytes; in phase 2 the partial byte after them, its bits past the
+ *                message cleared; zeros to the end
+ *      456   32  check: the first 32 bytes of the sponge384 digest of bytes 0 to 455
+ *
+ * The check catches damage, not forgery: a saved state is no secret and no signature. */
+#define CRYPTHASH_EXPORT_SIZE 488
+
+/* Writes the saved state of h into buf (size at least CRYPTHASH_EXPORT_SIZE; exactly that many
+ * bytes are written). A finished fixed-output hash is refused with CRYPTHASH_ERROR_FINISHED. */
+CRYPTHASH_API int crypthash_export(const crypthash_hasher *h, unsigned char *buf, size_t size);
+/* Makes h the hash in progress that buf (exactly CRYPTHASH_EXPORT_SIZE bytes) saved; h needs no
+ * prior initialisation. A buffer of another size, a foreign one, a damaged one or one of an
+ * unknown format version is refused with CRYPTHASH_ERROR_STATE, and h is left as it was. */
+CRYPTHASH_API int crypthash_import(crypthash_hasher *h, const unsigned char *buf, size_t size);
 
 #ifdef __cplusplus
 }

@@ -9,6 +9,7 @@
 #include "../spec/instances.h"
 #include "../spec/padding.h"
 #include "../include/libcrypthash.h"
+#include "hasher_fields.h"
 #include "kernel.h"
 
 using namespace crypthash;
@@ -383,6 +384,31 @@ CRYPTHASH_EXPORT const char *crypthash_strerror(int code) {
     case CRYPTHASH_ERROR_MODE: return "not an operation of this instance's output mode";
     case CRYPTHASH_ERROR_KERNEL: return "no kernel of that name in this build";
     case CRYPTHASH_ERROR_UNSUPPORTED: return "this processor or operating system cannot run that kernel";
+    case CRYPTHASH_ERROR_STATE: return "not a saved state of this library, or a damaged one";
   }
   return "unknown error code";
+}
+
+// ---- The phase, for the saved state (hasher_fields.h) -----------------------------------------
+
+int crypthash::lib::hasher_phase(const crypthash_hasher *h, SavedPhase *phase) {
+  if (int e = check_hasher(h)) return e;
+  switch (h->phase_) {
+    case kAbsorbing: *phase = SavedPhase::absorbing; break;
+    case kPartial: *phase = SavedPhase::partial; break;
+    case kSqueezing: *phase = SavedPhase::squeezing; break;
+    default: *phase = SavedPhase::finished; break;
+  }
+  return CRYPTHASH_OK;
+}
+
+bool crypthash::lib::set_hasher_phase(crypthash_hasher *h, SavedPhase phase) {
+  switch (phase) {
+    case SavedPhase::absorbing: h->phase_ = kAbsorbing; break;
+    case SavedPhase::partial: h->phase_ = kPartial; break;
+    case SavedPhase::squeezing: h->phase_ = kSqueezing; break;
+    case SavedPhase::finished: h->phase_ = kFinished; break;
+  }
+  seal(h);
+  return intact(h);
 }

@@ -2,7 +2,7 @@
 # Installs what the build needs from Debian's packages, where it is missing.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ gcc make libgtest-dev libgmock-dev libbenchmark-dev libssl-dev binutils
+packages=(cmake ninja-build g++ gcc make libgtest-dev libgmock-dev libbenchmark-dev libssl-dev openssl binutils
           clang libclang-rt-14-dev valgrind python3-dev python3-pytest python3-venv python3-wheel)
 # On x86-64, the aarch64 cross compiler, its emulator and GoogleTest's sources for the cross build.
 [ "$(uname -m)" = x86_64 ] && packages+=(g++-aarch64-linux-gnu qemu-user googletest)

@@ -1,7 +1,9 @@
-// The ELF facts of libcrypthash: its SONAME, exactly the names its header declares exported at
-// version CRYPTHASH_0, libc as its only NEEDED entry and the few libc routines it calls; and a
-// static archive that needs nothing from the C++ runtime.
+// The ELF facts of libcrypthash: its SONAME, exactly the names its header declares exported, those
+// of the first release at version CRYPTHASH_0 and each later one at the version the export list
+// gives it, libc as its only NEEDED entry and the few libc routines it calls; and a static archive
+// that needs nothing from the C++ runtime.
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -28,6 +30,28 @@ std::set<std::string> declared_functions() {
   return names;
 }
 
+// The version node of each name in libcrypthash/libcrypthash.map.
+std::map<std::string, std::string> mapped_versions() {
+  std::ifstream in(CRYPTHASH_SOURCE_DIR "/libcrypthash/libcrypthash.map");
+  std::map<std::string, std::string> versions;
+  const std::regex node(R"(^(CRYPTHASH_[0-9.]+) \{)"), name(R"(^\s+(crypthash_\w+);)");
+  std::string version;
+  for (std::string line; std::getline(in, line);) {
+    std::smatch m;
+    if (std::regex_search(line, m, node)) version = m[1];
+    if (std::regex_search(line, m, name)) versions[m[1]] = version;
+  }
+  return versions;
+}
+
+// The names of the first release: they keep version CRYPTHASH_0 for the programs linked with it.
+const std::set<std::string> kFirstRelease = {
+    "crypthash_init", "crypthash_update", "crypthash_update_bits", "crypthash_final",
+    "crypthash_squeeze", "crypthash_reset", "crypthash_hash", "crypthash_hash_many",
+    "crypthash_instance_by_name", "crypthash_instance_name", "crypthash_digest_size",
+    "crypthash_block_size", "crypthash_kernel", "crypthash_kernels", "crypthash_kernel_supported",
+    "crypthash_use_kernel", "crypthash_version", "crypthash_strerror"};
+
 TEST(LibcrypthashElf, SonameExportsAndNeeded) {
   if (instrumented(kShared)) GTEST_SKIP() << "a sanitizer build imports the sanitizer runtime";
   const std::set<std::string> declared = declared_functions();
@@ -44,6 +68,11 @@ TEST(LibcrypthashElf, SonameExportsAndNeeded) {
   EXPECT_EQ(soname, std::set<std::string>{"libcrypthash.so.0"});
   EXPECT_EQ(needed, std::set<std::string>{"libc.so.6"});
 
+  const std::map<std::string, std::string> versions = mapped_versions();
+  ASSERT_GE(versions.size(), kFirstRelease.size()) << "cannot read the export list";
+  for (const std::string &name : kFirstRelease) {
+    EXPECT_EQ(versions.count(name) ? versions.at(name) : "", "CRYPTHASH_0") << name;
+  }
   std::set<std::string> exported, imported;
   for (const std::string &line : command_lines("nm -D '" + kShared + "'")) {
     std::istringstream fields(line);
@@ -54,13 +83,27 @@ TEST(LibcrypthashElf, SonameExportsAndNeeded) {
     if (type == "U") {
       imported.insert(name.substr(0, name.find('@')));
     } else if (type != "w" && type != "A") {
-      EXPECT_NE(name.find("@@CRYPTHASH_0"), std::string::npos) << name << " is not at version CRYPTHASH_0";
-      exported.insert(name.substr(0, name.find('@')));
+      const std::string bare = name.substr(0, name.find('@'));
+      const auto version = versions.find(bare);
+      EXPECT_TRUE(version != versions.end() && name == bare + "@@" + version->second)
+          << name << " is not at the version of the export list";
+      exported.insert(bare);
     }
   }
   EXPECT_EQ(exported, declared);
   const std::set<std::string> allowed = {"getenv", "memcpy", "memset", "strcmp", "__stack_chk_fail"};
   for (const std::string &name : imported) EXPECT_EQ(allowed.count(name), 1u) << "calls " << name;
+
+  // Each later version inherits the one before it, so that a program asking for the newer names
+  // finds the older ones too.
+  std::vector<std::string> chain;
+  for (const std::string &line : command_lines("readelf -V --wide '" + kShared + "'")) {
+    std::smatch m;
+    static const std::regex definition(R"(Name: (CRYPTHASH_[0-9.]+))"), parent(R"(Parent 1: (CRYPTHASH_[0-9.]+))");
+    if (std::regex_search(line, m, definition)) chain.push_back(m[1]);
+    if (std::regex_search(line, m, parent)) chain.push_back("parent " + std::string(m[1]));
+  }
+  EXPECT_EQ(chain, (std::vector<std::string>{"CRYPTHASH_0", "CRYPTHASH_0.3", "parent CRYPTHASH_0"}));
 }
 
 TEST(LibcrypthashElf, StaticArchiveNeedsNoCppRuntime) {

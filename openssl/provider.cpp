@@ -1,0 +1,394 @@
+// The crypthash provider for OpenSSL 3: the family's digests and an HMAC of its own, over
+// libcrypthash (linked in statically). OSSL_provider_init is its only export.
+//
+// OpenSSL's HMAC and HKDF and CPython's hashlib keep digests in buffers of EVP_MAX_MD_SIZE (64)
+// bytes, so a 96- or 128-byte digest would overrun them: fsponge768 and fsponge1024 are offered
+// only when the provider's configuration section says `long_digests = yes`.
+#include <string.h>
+
+#include <openssl/core.h>
+#include <openssl/core_dispatch.h>
+#include <openssl/core_names.h>
+#include <openssl/crypto.h>
+#include <openssl/params.h>
+
+#include "../include/libcrypthash.h"
+
+namespace {
+
+// The output of xof128 and xof160 when no xoflen is set: 64 bytes, as the crypthash tool.
+constexpr size_t kDefaultXofBytes = 64;
+
+const char kProperties[] = "provider=crypthash";
+
+struct ProviderContext {
+  const OSSL_CORE_HANDLE *handle;
+  bool long_digests;
+};
+
+bool fixed_output(int instance) { return crypthash_digest_size(static_cast<crypthash_instance>(instance)) != 0; }
+
+// ---- Digests ------------------------------------------------------------------------------------
+
+struct DigestContext {
+  crypthash_hasher h;
+  int instance;
+  size_t xoflen;  // extendable output: bytes a final writes
+};
+
+void *digest_new(int instance) {
+  DigestContext *c = static_cast<DigestContext *>(OPENSSL_zalloc(sizeof(DigestContext)));
+  if (c == nullptr) return nullptr;
+  c->instance = instance;
+  c->xoflen = kDefaultXofBytes;
+  crypthash_init(&c->h, static_cast<crypthash_instance>(instance));
+  return c;
+}
+
+template <crypthash_instance I>
+void *digest_newctx(void *) {
+  return digest_new(I);
+}
+
+void digest_freectx(void *ctx) { OPENSSL_clear_free(ctx, sizeof(DigestContext)); }
+
+void *digest_dupctx(void *ctx) {
+  DigestContext *c = static_cast<DigestContext *>(OPENSSL_malloc(sizeof(DigestContext)));
+  if (c != nullptr) memcpy(c, ctx, sizeof *c);
+  return c;
+}
+
+// xoflen: settable on the extendable-output instances (a positive byte count), refused on the
+// fixed ones.
+int digest_set_ctx_params(void *ctx, const OSSL_PARAM params[]) {
+  DigestContext *c = static_cast<DigestContext *>(ctx);
+  if (params == nullptr) return 1;
+  const OSSL_PARAM *p = OSSL_PARAM_locate_const(params, OSSL_DIGEST_PARAM_XOFLEN);
+  if (p == nullptr) return 1;
+  size_t n;
+  if (fixed_output(c->instance) || !OSSL_PARAM_get_size_t(p, &n) || n == 0) return 0;
+  c->xoflen = n;
+  return 1;
+}
+
+int digest_get_ctx_params(void *ctx, OSSL_PARAM params[]) {
+  const DigestContext *c = static_cast<const DigestContext *>(ctx);
+  OSSL_PARAM *p = OSSL_PARAM_locate(params, OSSL_DIGEST_PARAM_XOFLEN);
+  if (p != nullptr && (fixed_output(c->instance) || !OSSL_PARAM_set_size_t(p, c->xoflen))) return 0;
+  return 1;
+}
+
+int digest_init(void *ctx, const OSSL_PARAM params[]) {
+  DigestContext *c = static_cast<DigestContext *>(ctx);
+  if (crypthash_init(&c->h, static_cast<crypthash_instance>(c->instance)) != CRYPTHASH_OK) return 0;
+  c->xoflen = kDefaultXofBytes;
+  return digest_set_ctx_params(ctx, params);
+}
+
+int digest_update(void *ctx, const unsigned char *in, size_t n) {
+  return crypthash_update(&static_cast<DigestContext *>(ctx)->h, in, n) == CRYPTHASH_OK;
+}
+
+// Writes the digest, or xoflen bytes of output; never more than outsz bytes: a longer output is
+// refused.
+int digest_final(void *ctx, unsigned char *out, size_t *outl, size_t outsz) {
+  DigestContext *c = static_cast<DigestContext *>(ctx);
+  const size_t digest = crypthash_digest_size(static_cast<crypthash_instance>(c->instance));
+  const size_t n = digest != 0 ? digest : c->xoflen;
+  if (out == nullptr || outsz < n) return 0;
+  const int e = digest != 0 ? crypthash_final(&c->h, out, n) : crypthash_squeeze(&c->h, out, n);
+  if (e != CRYPTHASH_OK) return 0;
+  *outl = n;
+  return 1;
+}
+
+template <crypthash_instance I>
+int digest_get_params(OSSL_PARAM params[]) {
+  const size_t digest = crypthash_digest_size(I);
+  OSSL_PARAM *p;
+  if ((p = OSSL_PARAM_locate(params, OSSL_DIGEST_PARAM_BLOCK_SIZE)) != nullptr &&
+      !OSSL_PARAM_set_size_t(p, crypthash_block_size(I))) {
+    return 0;
+  }
+  if ((p = OSSL_PARAM_locate(params, OSSL_DIGEST_PARAM_SIZE)) != nullptr &&
+      !OSSL_PARAM_set_size_t(p, digest != 0 ? digest : kDefaultXofBytes)) {
+    return 0;
+  }
+  if ((p = OSSL_PARAM_locate(params, OSSL_DIGEST_PARAM_XOF)) != nullptr && !OSSL_PARAM_set_int(p, digest == 0)) {
+    return 0;
+  }
+  if ((p = OSSL_PARAM_locate(params, OSSL_DIGEST_PARAM_ALGID_ABSENT)) != nullptr && !OSSL_PARAM_set_int(p, 1)) {
+    return 0;
+  }
+  return 1;
+}
+
+const OSSL_PARAM kDigestParams[] = {
+    OSSL_PARAM_size_t(OSSL_DIGEST_PARAM_BLOCK_SIZE, nullptr), OSSL_PARAM_size_t(OSSL_DIGEST_PARAM_SIZE, nullptr),
+    OSSL_PARAM_int(OSSL_DIGEST_PARAM_XOF, nullptr), OSSL_PARAM_int(OSSL_DIGEST_PARAM_ALGID_ABSENT, nullptr),
+    OSSL_PARAM_END};
+const OSSL_PARAM kXofLength[] = {OSSL_PARAM_size_t(OSSL_DIGEST_PARAM_XOFLEN, nullptr), OSSL_PARAM_END};
+const OSSL_PARAM kNone[] = {OSSL_PARAM_END};
+
+const OSSL_PARAM *digest_gettable_params(void *) { return kDigestParams; }
+
+template <crypthash_instance I>
+const OSSL_PARAM *digest_ctx_params(void *, void *) {
+  return crypthash_digest_size(I) != 0 ? kNone : kXofLength;
+}
+
+// OpenSSL's dispatch tables hold every function as a plain function pointer.
+template <class F>
+void (*fn(F f))(void) {
+  return reinterpret_cast<void (*)(void)>(f);
+}
+
+template <crypthash_instance I>
+const OSSL_DISPATCH kDigestFunctions[] = {
+    {OSSL_FUNC_DIGEST_NEWCTX, fn(&digest_newctx<I>)},
+    {OSSL_FUNC_DIGEST_FREECTX, fn(&digest_freectx)},
+    {OSSL_FUNC_DIGEST_DUPCTX, fn(&digest_dupctx)},
+    {OSSL_FUNC_DIGEST_INIT, fn(&digest_init)},
+    {OSSL_FUNC_DIGEST_UPDATE, fn(&digest_update)},
+    {OSSL_FUNC_DIGEST_FINAL, fn(&digest_final)},
+    {OSSL_FUNC_DIGEST_GET_PARAMS, fn(&digest_get_params<I>)},
+    {OSSL_FUNC_DIGEST_GETTABLE_PARAMS, fn(&digest_gettable_params)},
+    {OSSL_FUNC_DIGEST_SET_CTX_PARAMS, fn(&digest_set_ctx_params)},
+    {OSSL_FUNC_DIGEST_SETTABLE_CTX_PARAMS, fn(&digest_ctx_params<I>)},
+    {OSSL_FUNC_DIGEST_GET_CTX_PARAMS, fn(&digest_get_ctx_params)},
+    {OSSL_FUNC_DIGEST_GETTABLE_CTX_PARAMS, fn(&digest_ctx_params<I>)},
+    {0, nullptr}};
+
+#define CRYPTHASH_DIGEST(instance, name, what) {name, kProperties, kDigestFunctions<instance>, what}
+#define CRYPTHASH_SHORT_DIGESTS                                                                  \
+  CRYPTHASH_DIGEST(CRYPTHASH_SPONGE384, "sponge384", "crypthash sponge384, 384-bit digest"),     \
+      CRYPTHASH_DIGEST(CRYPTHASH_SPONGE512, "sponge512", "crypthash sponge512, 512-bit digest"), \
+      CRYPTHASH_DIGEST(CRYPTHASH_XOF128, "xof128", "crypthash xof128, extendable output"),       \
+      CRYPTHASH_DIGEST(CRYPTHASH_XOF160, "xof160", "crypthash xof160, extendable output")
+
+// The digests of at most 64 bytes; with long_digests, the two longer ones as well.
+const OSSL_ALGORITHM kShortDigestList[] = {CRYPTHASH_SHORT_DIGESTS, {nullptr, nullptr, nullptr, nullptr}};
+const OSSL_ALGORITHM kAllDigests[] = {
+    CRYPTHASH_SHORT_DIGESTS,
+    CRYPTHASH_DIGEST(CRYPTHASH_FSPONGE768, "fsponge768", "crypthash fsponge768, 768-bit digest"),
+    CRYPTHASH_DIGEST(CRYPTHASH_FSPONGE1024, "fsponge1024", "crypthash fsponge1024, 1024-bit digest"),
+    {nullptr, nullptr, nullptr, nullptr}};
+
+// ---- The MAC: HMAC as libcrypthash defines it, on the four fixed-output instances -------------
+
+struct MacContext {
+  int instance;  // -1 until a digest is set
+  unsigned char *key;
+  size_t keylen;
+  bool started;
+  crypthash_hmac_hasher m;
+};
+
+void *mac_newctx(void *) {
+  MacContext *c = static_cast<MacContext *>(OPENSSL_zalloc(sizeof(MacContext)));
+  if (c != nullptr) c->instance = -1;
+  return c;
+}
+
+void mac_freectx(void *ctx) {
+  MacContext *c = static_cast<MacContext *>(ctx);
+  if (c == nullptr) return;
+  OPENSSL_clear_free(c->key, c->keylen);
+  OPENSSL_clear_free(c, sizeof *c);
+}
+
+void *mac_dupctx(void *ctx) {
+  const MacContext *from = static_cast<const MacContext *>(ctx);
+  MacContext *c = static_cast<MacContext *>(OPENSSL_malloc(sizeof(MacContext)));
+  if (c == nullptr) return nullptr;
+  memcpy(c, from, sizeof *c);
+  if (from->key != nullptr) {
+    c->key = static_cast<unsigned char *>(OPENSSL_memdup(from->key, from->keylen > 0 ? from->keylen : 1));
+    if (c->key == nullptr) {
+      OPENSSL_clear_free(c, sizeof *c);
+      return nullptr;
+    }
+  }
+  return c;
+}
+
+int mac_set_key(MacContext *c, const void *key, size_t keylen) {
+  unsigned char *copy = static_cast<unsigned char *>(OPENSSL_malloc(keylen > 0 ? keylen : 1));
+  if (copy == nullptr) return 0;
+  if (keylen > 0) memcpy(copy, key, keylen);
+  OPENSSL_clear_free(c->key, c->keylen);
+  c->key = copy;
+  c->keylen = keylen;
+  return 1;
+}
+
+// Begins the MAC once both the digest and the key are known.
+int mac_start(MacContext *c) {
+  c->started = false;
+  if (c->instance < 0 || c->key == nullptr) return 1;
+  if (crypthash_hmac_init(&c->m, static_cast<crypthash_instance>(c->instance), c->key, c->keylen) != CRYPTHASH_OK) {
+    return 0;
+  }
+  c->started = true;
+  return 1;
+}
+
+int mac_set_ctx_params(void *ctx, const OSSL_PARAM params[]) {
+  MacContext *c = static_cast<MacContext *>(ctx);
+  if (params == nullptr) return 1;
+  bool changed = false;
+  const OSSL_PARAM *p;
+  if ((p = OSSL_PARAM_locate_const(params, OSSL_MAC_PARAM_DIGEST)) != nullptr) {
+    const char *name;
+    if (!OSSL_PARAM_get_utf8_string_ptr(p, &name)) return 0;
+    const int instance = crypthash_instance_by_name(name);
+    if (instance < 0 || !fixed_output(instance)) return 0;
+    c->instance = instance;
+    changed = true;
+  }
+  if ((p = OSSL_PARAM_locate_const(params, OSSL_MAC_PARAM_KEY)) != nullptr) {
+    const void *key;
+    size_t keylen;
+    if (!OSSL_PARAM_get_octet_string_ptr(p, &key, &keylen) || !mac_set_key(c, key, keylen)) return 0;
+    changed = true;
+  }
+  return changed ? mac_start(c) : 1;
+}
+
+int mac_get_ctx_params(void *ctx, OSSL_PARAM params[]) {
+  const MacContext *c = static_cast<const MacContext *>(ctx);
+  const crypthash_instance instance = static_cast<crypthash_instance>(c->instance);
+  OSSL_PARAM *p;
+  if ((p = OSSL_PARAM_locate(params, OSSL_MAC_PARAM_SIZE)) != nullptr &&
+      !OSSL_PARAM_set_size_t(p, c->instance < 0 ? 0 : crypthash_digest_size(instance))) {
+    return 0;
+  }
+  if ((p = OSSL_PARAM_locate(params, OSSL_MAC_PARAM_BLOCK_SIZE)) != nullptr &&
+      !OSSL_PARAM_set_size_t(p, c->instance < 0 ? 0 : crypthash_block_size(instance))) {
+    return 0;
+  }
+  return 1;
+}
+
+// A key given here replaces the one before; without one, the last key is used again.
+int mac_init(void *ctx, const unsigned char *key, size_t keylen, const OSSL_PARAM params[]) {
+  MacContext *c = static_cast<MacContext *>(ctx);
+  if (!mac_set_ctx_params(ctx, params)) return 0;
+  if (key != nullptr && !mac_set_key(c, key, keylen)) return 0;
+  return mac_start(c) && c->started;
+}
+
+int mac_update(void *ctx, const unsigned char *in, size_t n) {
+  MacContext *c = static_cast<MacContext *>(ctx);
+  return c->started && crypthash_hmac_update(&c->m, in, n) == CRYPTHASH_OK;
+}
+
+int mac_final(void *ctx, unsigned char *out, size_t *outl, size_t outsize) {
+  MacContext *c = static_cast<MacContext *>(ctx);
+  if (!c->started) return 0;
+  const size_t n = crypthash_digest_size(static_cast<crypthash_instance>(c->instance));
+  if (out == nullptr || outsize < n) return 0;
+  if (crypthash_hmac_final(&c->m, out, n) != CRYPTHASH_OK) return 0;
+  c->started = false;
+  *outl = n;
+  return 1;
+}
+
+const OSSL_PARAM kMacGettable[] = {OSSL_PARAM_size_t(OSSL_MAC_PARAM_SIZE, nullptr),
+                                   OSSL_PARAM_size_t(OSSL_MAC_PARAM_BLOCK_SIZE, nullptr), OSSL_PARAM_END};
+const OSSL_PARAM kMacSettable[] = {OSSL_PARAM_utf8_string(OSSL_MAC_PARAM_DIGEST, nullptr, 0),
+                                   OSSL_PARAM_octet_string(OSSL_MAC_PARAM_KEY, nullptr, 0), OSSL_PARAM_END};
+const OSSL_PARAM *mac_gettable_ctx_params(void *, void *) { return kMacGettable; }
+const OSSL_PARAM *mac_settable_ctx_params(void *, void *) { return kMacSettable; }
+
+const OSSL_DISPATCH kMacFunctions[] = {
+    {OSSL_FUNC_MAC_NEWCTX, fn(&mac_newctx)},
+    {OSSL_FUNC_MAC_DUPCTX, fn(&mac_dupctx)},
+    {OSSL_FUNC_MAC_FREECTX, fn(&mac_freectx)},
+    {OSSL_FUNC_MAC_INIT, fn(&mac_init)},
+    {OSSL_FUNC_MAC_UPDATE, fn(&mac_update)},
+    {OSSL_FUNC_MAC_FINAL, fn(&mac_final)},
+    {OSSL_FUNC_MAC_GETTABLE_CTX_PARAMS, fn(&mac_gettable_ctx_params)},
+    {OSSL_FUNC_MAC_GET_CTX_PARAMS, fn(&mac_get_ctx_params)},
+    {OSSL_FUNC_MAC_SETTABLE_CTX_PARAMS, fn(&mac_settable_ctx_params)},
+    {OSSL_FUNC_MAC_SET_CTX_PARAMS, fn(&mac_set_ctx_params)},
+    {0, nullptr}};
+
+const OSSL_ALGORITHM kMacs[] = {
+    {"CRYPTHASH-HMAC", kProperties, kMacFunctions, "HMAC over sponge384, sponge512, fsponge768, fsponge1024"},
+    {nullptr, nullptr, nullptr, nullptr}};
+
+// ---- The provider -------------------------------------------------------------------------------
+
+const OSSL_ALGORITHM *query_operation(void *provctx, int operation, int *no_cache) {
+  *no_cache = 0;
+  switch (operation) {
+    case OSSL_OP_DIGEST:
+      return static_cast<ProviderContext *>(provctx)->long_digests ? kAllDigests : kShortDigestList;
+    case OSSL_OP_MAC: return kMacs;
+  }
+  return nullptr;
+}
+
+const OSSL_PARAM kProviderParams[] = {OSSL_PARAM_utf8_ptr(OSSL_PROV_PARAM_NAME, nullptr, 0),
+                                      OSSL_PARAM_utf8_ptr(OSSL_PROV_PARAM_VERSION, nullptr, 0),
+                                      OSSL_PARAM_int(OSSL_PROV_PARAM_STATUS, nullptr), OSSL_PARAM_END};
+
+const OSSL_PARAM *provider_gettable_params(void *) { return kProviderParams; }
+
+int provider_get_params(void *, OSSL_PARAM params[]) {
+  OSSL_PARAM *p;
+  if ((p = OSSL_PARAM_locate(params, OSSL_PROV_PARAM_NAME)) != nullptr &&
+      !OSSL_PARAM_set_utf8_ptr(p, "crypthash provider")) {
+    return 0;
+  }
+  if ((p = OSSL_PARAM_locate(params, OSSL_PROV_PARAM_VERSION)) != nullptr &&
+      !OSSL_PARAM_set_utf8_ptr(p, crypthash_version())) {
+    return 0;
+  }
+  if ((p = OSSL_PARAM_locate(params, OSSL_PROV_PARAM_STATUS)) != nullptr && !OSSL_PARAM_set_int(p, 1)) return 0;
+  return 1;
+}
+
+void provider_teardown(void *provctx) { OPENSSL_free(provctx); }
+
+const OSSL_DISPATCH kProviderFunctions[] = {
+    {OSSL_FUNC_PROVIDER_TEARDOWN, fn(&provider_teardown)},
+    {OSSL_FUNC_PROVIDER_GETTABLE_PARAMS, fn(&provider_gettable_params)},
+    {OSSL_FUNC_PROVIDER_GET_PARAMS, fn(&provider_get_params)},
+    {OSSL_FUNC_PROVIDER_QUERY_OPERATION, fn(&query_operation)},
+    {0, nullptr}};
+
+// A yes of the configuration: yes, on, true or 1, in any case.
+bool says_yes(const char *value) {
+  if (value == nullptr) return false;
+  static const char *const kYes[] = {"yes", "on", "true", "1"};
+  for (const char *yes : kYes) {
+    if (OPENSSL_strcasecmp(value, yes) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) int OSSL_provider_init(const OSSL_CORE_HANDLE *handle,
+                                                                        const OSSL_DISPATCH *in,
+                                                                        const OSSL_DISPATCH **out,
+                                                                        void **provctx) {
+  OSSL_FUNC_core_get_params_fn *core_get_params = nullptr;
+  for (; in->function_id != 0; ++in) {
+    if (in->function_id == OSSL_FUNC_CORE_GET_PARAMS) core_get_params = OSSL_FUNC_core_get_params(in);
+  }
+  ProviderContext *c = static_cast<ProviderContext *>(OPENSSL_zalloc(sizeof(ProviderContext)));
+  if (c == nullptr) return 0;
+  c->handle = handle;
+  // The parameters of the provider's configuration section.
+  const char *long_digests = nullptr;
+  OSSL_PARAM wanted[] = {OSSL_PARAM_utf8_ptr("long_digests", &long_digests, 0), OSSL_PARAM_END};
+  if (core_get_params != nullptr && core_get_params(handle, wanted)) {
+    c->long_digests = says_yes(long_digests);
+  }
+  *out = kProviderFunctions;
+  *provctx = c;
+  return 1;
+}

@@ -1,0 +1,66 @@
+"""CPython's hashlib and hmac through the crypthash provider, loaded by OPENSSL_CONF
+(openssl/crypthash.cnf; CTest sets OPENSSL_CONF, OPENSSL_MODULES and CRYPTHASH_SHARED_LIBRARY).
+The digests equal libcrypthash's; fsponge768 and fsponge1024, not offered by that configuration,
+are refused by name instead of overrunning hashlib's 64-byte digest buffer."""
+import ctypes
+import hashlib
+import hmac
+import os
+import subprocess
+import sys
+
+import pytest
+
+LIB = ctypes.CDLL(os.environ["CRYPTHASH_SHARED_LIBRARY"])
+LIB.crypthash_hash.argtypes = [ctypes.c_int, ctypes.c_char_p, ctypes.c_uint64, ctypes.c_char_p, ctypes.c_uint64]
+LIB.crypthash_hmac.argtypes = [ctypes.c_int, ctypes.c_char_p, ctypes.c_size_t, ctypes.c_char_p, ctypes.c_size_t,
+                               ctypes.c_char_p, ctypes.c_size_t]
+LIB.crypthash_instance_by_name.argtypes = [ctypes.c_char_p]
+LIB.crypthash_block_size.argtypes = [ctypes.c_int]
+LIB.crypthash_block_size.restype = ctypes.c_size_t
+
+MESSAGE = bytes(range(256)) * 5
+
+
+def instance(name):
+    return LIB.crypthash_instance_by_name(name.encode())
+
+
+def libcrypthash(name, data, nbytes):
+    out = ctypes.create_string_buffer(nbytes)
+    assert LIB.crypthash_hash(instance(name), data, 8 * len(data), out, 8 * nbytes) == 0
+    return out.raw
+
+
+@pytest.mark.parametrize("name,size", [("sponge384", 48), ("sponge512", 64)])
+def test_fixed_output(name, size):
+    h = hashlib.new(name)
+    h.update(MESSAGE[:100])
+    copy = h.copy()
+    h.update(MESSAGE[100:])
+    assert h.digest() == libcrypthash(name, MESSAGE, size)
+    assert copy.digest() == libcrypthash(name, MESSAGE[:100], size)
+    assert (h.digest_size, h.block_size) == (size, LIB.crypthash_block_size(instance(name)))
+
+
+@pytest.mark.parametrize("name", ["xof128", "xof160"])
+def test_extendable_output(name):
+    h = hashlib.new(name, MESSAGE)
+    for n in (1, 64, 200, 1000):
+        assert h.digest(n) == libcrypthash(name, MESSAGE, n), n
+
+
+def test_hmac_over_sponge512():
+    """Python's hmac goes to OpenSSL's HMAC with the provider's digest; libcrypthash's HMAC agrees."""
+    for key in (b"", b"k" * 16, b"k" * 300):
+        out = ctypes.create_string_buffer(64)
+        assert LIB.crypthash_hmac(instance("sponge512"), key, len(key), MESSAGE, len(MESSAGE), out, 64) == 0
+        assert hmac.new(key, MESSAGE, "sponge512").digest() == out.raw
+
+
+@pytest.mark.parametrize("name", ["fsponge768", "fsponge1024"])
+def test_long_digests_are_refused_not_overrun(name):
+    # In a child process, so that an overrun shows as a failure here rather than ending the run.
+    code = f"import hashlib\ntry:\n    hashlib.new({name!r})\nexcept ValueError:\n    print('refused')\n"
+    child = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True)
+    assert (child.returncode, child.stdout.strip()) == (0, "refused"), child.stderr

@@ -12,7 +12,8 @@ from conftest import FIXED, SHAPE
 
 
 def c_hmac(clib, name, key, message):
-    instance, digest, _ = SHAPE[name]
+    instance = clib.lib.crypthash_instance_by_name(name.encode())
+    digest = SHAPE[name].digest
     fn = clib.lib.crypthash_hmac
     fn.argtypes = [ctypes.c_int, ctypes.c_char_p, ctypes.c_size_t, ctypes.c_char_p, ctypes.c_size_t,
                    ctypes.c_char_p, ctypes.c_size_t]
@@ -23,7 +24,7 @@ def c_hmac(clib, name, key, message):
 
 @pytest.mark.parametrize("name", FIXED)
 def test_equals_python_hmac(clib, name):
-    rate = SHAPE[name][2]
+    rate = SHAPE[name].rate
     for key_bytes in (0, 16, rate - 1, rate, rate + 1, 300):
         key = bytes((7 * i + key_bytes) % 256 for i in range(key_bytes))
         for message in (b"", b"abc", bytes(range(256)) * 2):

@@ -4,6 +4,8 @@
 # ./run.sh bench            builds everything and runs the benchmark programs
 # ./run.sh fuzz [seconds]   runs the differential fuzzer of the sanitizer build (default 600 s)
 # ./run.sh huge [instance]  hashes a message of more than 2^32 bytes (default fsponge1024; all)
+# ./run.sh package          builds the Debian packages into build-deb/ (prefix /usr) and the
+#                           Python wheel into build-deb/wheel/
 # JOBS sets the parallel build and test jobs (default: the number of processors).
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -61,8 +63,17 @@ case "${1:-}" in
     "$build/bin/libcrypthash_bench"
     BUILD_DIR="$build" scripts/bench-matrix.sh short
     ;;
+  package)
+    scripts/setup.sh
+    cmake -S . -B build-deb -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+          -DCRYPTHASH_TESTS=OFF -DCRYPTHASH_BENCHMARKS=OFF
+    cmake --build build-deb -j "$jobs"
+    (cd build-deb && cpack -G DEB)
+    /usr/bin/python3 -m pip wheel --no-build-isolation --no-index --no-deps -w build-deb/wheel ./python
+    ls -1 build-deb/*.deb build-deb/wheel/*.whl
+    ;;
   *)
-    echo "usage: $0 test|bench|fuzz [seconds]|huge [instance|all]" >&2
+    echo "usage: $0 test|bench|fuzz [seconds]|huge [instance|all]|package" >&2
     exit 2
     ;;
 esac

@@ -37,6 +37,12 @@ endif()
 
 set(CRYPTHASH_LIBRARY_DIR ${CMAKE_BINARY_DIR}/lib)
 set(CRYPTHASH_PROGRAM_DIR ${CMAKE_BINARY_DIR}/bin)
+# Installed, the one-instance libraries lie in a folder of their own below the library folder,
+# out of the linker's search path: the tool opens them by path (tools/CMakeLists.txt), and a
+# program that links one finds it through the CMake package. The speed-test programs lie in a
+# private folder, not in bin/.
+set(CRYPTHASH_INSTALL_PRIVATE_LIBDIR ${CMAKE_INSTALL_LIBDIR}/crypthash)
+set(CRYPTHASH_INSTALL_BENCHDIR lib/crypthash/bench)
 set(CRYPTHASH_ALL_LIBRARIES "" CACHE INTERNAL "")
 
 # C++ without exceptions or RTTI, so nothing needs libstdc++ or libgcc_s.
@@ -312,7 +318,8 @@ function(crypthash_library instance form source)
     CRYPTHASH_LEVEL ${arg_ISA} EXPORT_PROPERTIES "CRYPTHASH_INSTANCE;CRYPTHASH_FORM;CRYPTHASH_LEVEL")
   target_include_directories(${target} INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
   if(NOT arg_TEST_ONLY)
-    install(TARGETS ${target} EXPORT crypthashTargets LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+    install(TARGETS ${target} EXPORT crypthashToolTargets
+            LIBRARY DESTINATION ${CRYPTHASH_INSTALL_PRIVATE_LIBDIR} COMPONENT crypthash)
   endif()
   set(CRYPTHASH_ALL_LIBRARIES ${CRYPTHASH_ALL_LIBRARIES} ${target} CACHE INTERNAL "")
   list(JOIN arg_EXPORTS " " export_words)
@@ -380,7 +387,7 @@ function(crypthash_program name instance)
   target_compile_definitions(${name} PRIVATE CRYPTHASH_INSTANCE=${instance})
   target_compile_options(${name} PRIVATE ${CRYPTHASH_CXX_OPTIONS} ${CRYPTHASH_ISA_${arg_ISA}})
   target_link_options(${name} PRIVATE -Wl,--as-needed -Wl,-z,noexecstack)
-  install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(TARGETS ${name} RUNTIME DESTINATION ${CRYPTHASH_INSTALL_BENCHDIR} COMPONENT crypthash-bench)
   set_property(GLOBAL APPEND PROPERTY CRYPTHASH_PROGRAMS ${name})
   set_property(GLOBAL APPEND_STRING PROPERTY CRYPTHASH_PROGRAM_LIST
                "CRYPTHASH_PROGRAM(${name}, ${instance}, ${arg_ISA})\n")

@@ -3,6 +3,7 @@
 # directory of crypthash.h and the properties CRYPTHASH_INSTANCE, CRYPTHASH_FORM and
 # CRYPTHASH_LEVEL, the variable crypthash_LIBRARIES naming them all; crypthash::crypthash and
 # crypthash::crypthash_static, libcrypthash; and crypthash::crypthash_tool, the command-line tool.
+# The last two sets are there where the tool is installed (the Debian package crypthash).
 # Include after the last crypthash_library().
 include(CMakePackageConfigHelpers)
 
@@ -20,7 +21,12 @@ configure_package_config_file(cmake/crypthashConfig.cmake.in
 write_basic_package_version_file(${CMAKE_BINARY_DIR}/package/crypthashConfigVersion.cmake
   VERSION ${PROJECT_VERSION} COMPATIBILITY SameMinorVersion)
 
-install(EXPORT crypthashTargets NAMESPACE crypthash:: DESTINATION ${CRYPTHASH_PACKAGE_DIR})
+# libcrypthash's targets come with the development files; the one-instance libraries and the
+# tool with the tool (crypthashToolTargets.cmake, read when it is there).
+install(EXPORT crypthashTargets NAMESPACE crypthash:: DESTINATION ${CRYPTHASH_PACKAGE_DIR}
+        COMPONENT libcrypthash-dev)
+install(EXPORT crypthashToolTargets NAMESPACE crypthash:: DESTINATION ${CRYPTHASH_PACKAGE_DIR}
+        COMPONENT crypthash)
 install(FILES ${CMAKE_BINARY_DIR}/package/crypthashConfig.cmake
               ${CMAKE_BINARY_DIR}/package/crypthashConfigVersion.cmake
-        DESTINATION ${CRYPTHASH_PACKAGE_DIR})
+        DESTINATION ${CRYPTHASH_PACKAGE_DIR} COMPONENT libcrypthash-dev)

@@ -237,7 +237,7 @@ static PyObject *make_hash(module_state *st, int instance, PyObject *data) {
 }
 
 PyDoc_STRVAR(update_doc,
-             "update(data, /)\n--\n\n"
+             "update($self, data, /)\n--\n\n"
              "Adds the bytes of data (any object with the buffer protocol) to the message.");
 
 static PyObject *hash_update(hash_object *self, PyObject *data) {
@@ -246,7 +246,7 @@ static PyObject *hash_update(hash_object *self, PyObject *data) {
 }
 
 PyDoc_STRVAR(update_bits_doc,
-             "update_bits(data, nbits, /)\n--\n\n"
+             "update_bits($self, data, nbits, /)\n--\n\n"
              "Adds the first nbits bits of data to the message, bits counted from the most\n"
              "significant of each byte down. When nbits is not a multiple of 8 this ends the\n"
              "message: a later update is refused with ValueError.");
@@ -272,7 +272,7 @@ static PyObject *hash_update_bits(hash_object *self, PyObject *const *args, Py_s
   Py_RETURN_NONE;
 }
 
-PyDoc_STRVAR(copy_doc, "copy()\n--\n\nA copy of the hash in progress.");
+PyDoc_STRVAR(copy_doc, "copy($self, /)\n--\n\nA copy of the hash in progress.");
 
 static PyObject *hash_copy(hash_object *self, PyObject *Py_UNUSED(ignored)) {
   hash_object *copy = new_object(Py_TYPE(self), self->instance);
@@ -299,7 +299,7 @@ static int final_digest(hash_object *self, unsigned char *out, size_t size) {
   return check(crypthash_final(&copy, out, size));
 }
 
-PyDoc_STRVAR(digest_doc, "digest()\n--\n\nThe digest of the message so far, as bytes.");
+PyDoc_STRVAR(digest_doc, "digest($self, /)\n--\n\nThe digest of the message so far, as bytes.");
 
 static PyObject *hash_digest(hash_object *self, PyObject *Py_UNUSED(ignored)) {
   const size_t size = crypthash_digest_size((enum crypthash_instance)self->instance);
@@ -310,7 +310,7 @@ static PyObject *hash_digest(hash_object *self, PyObject *Py_UNUSED(ignored)) {
 }
 
 PyDoc_STRVAR(hexdigest_doc,
-             "hexdigest()\n--\n\nThe digest of the message so far, as lower-case hexadecimal.");
+             "hexdigest($self, /)\n--\n\nThe digest of the message so far, as lower-case hexadecimal.");
 
 static PyObject *hash_hexdigest(hash_object *self, PyObject *Py_UNUSED(ignored)) {
   unsigned char digest[sizeof(digest_room)];
@@ -340,7 +340,7 @@ static int squeeze_from_start(hash_object *self, unsigned char *out, size_t leng
 static const char *const length_kw[] = {"length"};
 
 PyDoc_STRVAR(xof_digest_doc,
-             "digest(length)\n--\n\nThe first length bytes of output of the message so far.");
+             "digest($self, /, length)\n--\n\nThe first length bytes of output of the message so far.");
 
 static PyObject *xof_digest(hash_object *self, PyObject *const *args, Py_ssize_t nargs,
                             PyObject *kwnames) {
@@ -357,7 +357,7 @@ static PyObject *xof_digest(hash_object *self, PyObject *const *args, Py_ssize_t
 }
 
 PyDoc_STRVAR(xof_hexdigest_doc,
-             "hexdigest(length)\n--\n\n"
+             "hexdigest($self, /, length)\n--\n\n"
              "The first length bytes of output of the message so far, as hexadecimal.");
 
 static PyObject *xof_hexdigest(hash_object *self, PyObject *const *args, Py_ssize_t nargs,
@@ -377,7 +377,7 @@ static PyObject *xof_hexdigest(hash_object *self, PyObject *const *args, Py_ssiz
 }
 
 PyDoc_STRVAR(reader_doc,
-             "reader()\n--\n\n"
+             "reader($self, /)\n--\n\n"
              "A reader of the output of the message so far: read(n) and readinto(buffer)\n"
              "return the next bytes of one stream, as long as wanted. The hash itself is not\n"
              "changed.");
@@ -476,7 +476,7 @@ static int read_stream(hash_object *self, unsigned char *out, size_t bytes) {
   return check(rc);
 }
 
-PyDoc_STRVAR(read_doc, "read(n, /)\n--\n\nThe next n bytes of output.");
+PyDoc_STRVAR(read_doc, "read($self, n, /)\n--\n\nThe next n bytes of output.");
 
 static PyObject *reader_read(hash_object *self, PyObject *arg) {
   Py_ssize_t n;
@@ -488,7 +488,7 @@ static PyObject *reader_read(hash_object *self, PyObject *arg) {
 }
 
 PyDoc_STRVAR(readinto_doc,
-             "readinto(buffer, /)\n--\n\n"
+             "readinto($self, buffer, /)\n--\n\n"
              "Fills the writable buffer with the next bytes of output; returns their count.");
 
 static PyObject *reader_readinto(hash_object *self, PyObject *arg) {

@@ -49,12 +49,41 @@ class BuildWithLibrary(build_ext):
         ext.extra_objects = [str(archive)]
         super().build_extension(ext)
 
+    def run(self):
+        super().run()
+        # The types of the module (crypthash.pyi) beside it, for the checkers that look there,
+        # and as the stub package crypthash-stubs, which mypy finds for a one-file module.
+        out = Path(self.build_lib)
+        stubs = out / "crypthash-stubs"
+        stubs.mkdir(parents=True, exist_ok=True)
+        shutil.copyfile(HERE / "crypthash.pyi", out / "crypthash.pyi")
+        shutil.copyfile(HERE / "crypthash.pyi", stubs / "__init__.pyi")
+        (stubs / "py.typed").write_text("")
+
+
+# The Pythons the module is for: from the oldest whose C API it needs (Py_NewRef and
+# PyModule_AddObjectRef came with 3.10).
+PYTHONS = ["3.10", "3.11", "3.12"]
 
 setup(
     name="crypthash",
     version=version(),
     description="The crypthash family of hash functions, with the interface of hashlib",
-    python_requires=">=3.8",
+    long_description=(HERE / "README.md").read_text(encoding="utf-8"),
+    long_description_content_type="text/markdown",
+    author="The crypthash developers",
+    license="not yet chosen",
+    keywords=["hash", "sponge", "xof", "hashlib"],
+    classifiers=["Development Status :: 3 - Alpha",
+                 "Intended Audience :: Developers",
+                 "Operating System :: POSIX :: Linux",
+                 "Programming Language :: C",
+                 "Programming Language :: Python :: 3 :: Only",
+                 "Programming Language :: Python :: Implementation :: CPython",
+                 "Topic :: Security :: Cryptography",
+                 "Typing :: Typed"]
+                + [f"Programming Language :: Python :: {v}" for v in PYTHONS],
+    python_requires=f">={PYTHONS[0]}",
     ext_modules=[
         Extension(
             "crypthash",

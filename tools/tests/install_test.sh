@@ -20,15 +20,19 @@ for f in "$bindir/crypthash" "$mandir/man1/crypthash.1" "$includedir/crypthash.h
          "$libdir/cmake/crypthash/crypthashTargets.cmake"; do
   [ -e "$moved/$f" ] || fail "missing $f"
 done
-# Every deliverable library of the build, and nothing the tests alone use.
+# Every deliverable library of the build in the tool's own folder, and nothing the tests alone
+# use; the public library folder holds libcrypthash alone.
+private=$libdir/crypthash
 list=$build/generated/crypthash_libraries.inc
 count=0
 while read -r name; do
-  [ -f "$moved/$libdir/lib$name.so" ] || fail "missing $libdir/lib$name.so"
+  [ -f "$moved/$private/lib$name.so" ] || fail "missing $private/lib$name.so"
   count=$((count + 1))
 done < <(sed -n 's/^CRYPTHASH_LIBRARY(\([A-Za-z0-9_]*\),.*/\1/p' "$list")
-installed=$(find "$moved/$libdir" -maxdepth 1 -name 'lib*.so' ! -name libcrypthash.so | wc -l)
+installed=$(find "$moved/$private" -maxdepth 1 -name 'lib*.so' | wc -l)
 [ "$installed" -eq "$count" ] || fail "$installed libraries installed, $count deliverables"
+public=$(find "$moved/$libdir" -maxdepth 1 -name 'lib*.so*' ! -name 'libcrypthash.so*' -printf '%f ')
+[ -z "$public" ] || fail "in the public library folder: $public"
 
 # libcrypthash through pkg-config on the moved tree, shared and static (a plain C program cannot
 # link the instrumented library of a sanitizer build).
@@ -49,7 +53,7 @@ else
 fi
 
 tool=$moved/$bindir/crypthash
-"$tool" --list | grep -q "library directory: $(realpath "$moved/$libdir")\$" ||
+"$tool" --list | grep -q "library directory: $(realpath "$moved/$private")\$" ||
   fail "the moved tool does not load from its own tree"
 "$tool" --selftest
 echo "installed and moved $count libraries, libcrypthash, the headers, the package and the tool"

@@ -1,0 +1,102 @@
+# Debian packages: `cpack -G DEB` in a build configured with -DCMAKE_INSTALL_PREFIX=/usr
+# (./run.sh package) makes one package per install component, split as Debian splits a library:
+#
+#   crypthash_deb_package(<component> <section> "<depends>" "<summary>" "<description>")
+#
+# <component> is the COMPONENT of its install() calls and the package's name; <depends> adds to
+# what dpkg-shlibdeps finds. Every install() names a component, and every component needs one line
+# here: a component without one stops the configure (the list is checked at the end of the
+# top-level directory, so an install() anywhere in the tree is seen).
+set(CRYPTHASH_DEB_PACKAGES "" CACHE INTERNAL "")
+macro(crypthash_deb_package component section depends summary description)
+  string(TOUPPER ${component} _deb)
+  set(CPACK_DEBIAN_${_deb}_PACKAGE_NAME ${component})
+  set(CPACK_DEBIAN_${_deb}_PACKAGE_SECTION ${section})
+  set(CPACK_DEBIAN_${_deb}_PACKAGE_DEPENDS "${depends}")
+  set(CPACK_COMPONENT_${_deb}_DESCRIPTION "${summary}\n${description}")
+  list(APPEND CRYPTHASH_DEB_PACKAGES ${component})
+endmacro()
+
+set(_v ${PROJECT_VERSION})
+set(_family "The crypthash family of hash functions: sponge384, sponge512, fsponge768 and
+fsponge1024 with fixed output, xof128 and xof160 with extendable output, all on
+one keyless 2048-bit permutation.")
+
+#                     component          section  depends
+crypthash_deb_package(libcrypthash0      libs     ""
+  "hash functions on a 2048-bit permutation - streaming library"
+  "${_family}\nThis package holds libcrypthash, every instance behind one streaming
+interface, the code path chosen for the processor at run time.")
+crypthash_deb_package(libcrypthash-dev   libdevel "libcrypthash0 (= ${_v})"
+  "hash functions on a 2048-bit permutation - development files"
+  "${_family}\nThis package holds the C and C++ headers of libcrypthash, its static
+library, its pkg-config file and the CMake package.")
+crypthash_deb_package(crypthash          utils    ""
+  "hash functions on a 2048-bit permutation - command-line tool"
+  "${_family}\nThis package holds the crypthash tool, which prints and checks digests
+as sha512sum does, and the one-instance libraries it opens.")
+crypthash_deb_package(python3-crypthash  python   "<the interpreter's version>"
+  "hash functions on a 2048-bit permutation - Python 3 module"
+  "${_family}\nThis package holds the crypthash module for Python 3, with the
+interface of hashlib.")
+crypthash_deb_package(crypthash-bench    utils    ""
+  "hash functions on a 2048-bit permutation - speed-test programs"
+  "${_family}\nThis package holds the speed-test programs, in /usr/lib/crypthash/bench.")
+
+set(CPACK_PACKAGE_NAME crypthash)
+set(CPACK_PACKAGE_VERSION ${_v})
+set(CPACK_PACKAGE_VENDOR "crypthash developers")
+set(CPACK_PACKAGE_CONTACT "crypthash maintainers <maintainers@users.noreply.c-seed-bf8d079a.example>")
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# A shlibs file for each library with a versioned soname: libcrypthash0's (the one-instance
+# libraries and the Python module have none, and CPack says so), and ldconfig's trigger.
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+set(CPACK_DEBIAN_LIBCRYPTHASH0_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/packaging/triggers)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_STRIP_FILES ON)
+# The copyright file and the changelog of each package, and its man pages gzipped.
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/packaging/deb_docs.cmake)
+set(CPACK_CRYPTHASH_DOCS_DIR ${CMAKE_SOURCE_DIR}/packaging)
+
+function(crypthash_deb_finish)
+  get_cmake_property(components COMPONENTS)
+  foreach(component IN LISTS components)
+    if(NOT component IN_LIST CRYPTHASH_DEB_PACKAGES)
+      message(FATAL_ERROR "install component '${component}' has no Debian package: add a "
+                          "crypthash_deb_package(${component} ...) line to cmake/CryptHashDebian.cmake "
+                          "(every install() names a COMPONENT)")
+    endif()
+  endforeach()
+  # The module is built for one interpreter version (its file name carries its ABI).
+  get_property(python GLOBAL PROPERTY CRYPTHASH_PYTHON_VERSION)
+  if(python MATCHES "^([0-9]+)\\.([0-9]+)$")
+    math(EXPR next "${CMAKE_MATCH_2} + 1")
+    set(CPACK_DEBIAN_PYTHON3-CRYPTHASH_PACKAGE_DEPENDS
+        "python3 (>= ${python}~), python3 (<< ${CMAKE_MATCH_1}.${next})")
+  endif()
+  # The packages of the components this build installs (no Python module: no python3-crypthash).
+  set(CPACK_COMPONENTS_ALL ${components})
+  include(CPack)
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL crypthash_deb_finish)
+
+# The packages built in a build of their own below this one, checked and used from an unpacked
+# root (packaging/deb_test.sh); `ctest -L package` selects it. A cross or sanitizer build has no
+# packages to test.
+if(CRYPTHASH_TESTS AND NOT CMAKE_CROSSCOMPILING AND NOT CRYPTHASH_SANITIZE)
+  find_program(CRYPTHASH_DPKG_SHLIBDEPS dpkg-shlibdeps)
+  if(CRYPTHASH_DPKG_SHLIBDEPS)
+    add_test(NAME package.deb
+      COMMAND bash ${CMAKE_SOURCE_DIR}/packaging/deb_test.sh ${CMAKE_SOURCE_DIR}
+              ${CMAKE_BINARY_DIR}/package-deb -DCMAKE_C_COMPILER=${CMAKE_C_COMPILER}
+              -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER})
+    set_tests_properties(package.deb PROPERTIES LABELS package TIMEOUT 900)
+  else()
+    message(STATUS "dpkg-shlibdeps not found: the Debian packages are not tested (install dpkg-dev)")
+  endif()
+endif()

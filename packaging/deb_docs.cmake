@@ -1,0 +1,27 @@
+# Run by cpack -G DEB after each package's files are staged (CPACK_PRE_BUILD_SCRIPTS): gives every
+# package /usr/share/doc/<package>/copyright and changelog.gz, and gzips its man pages, as
+# Debian's policy asks. A plain cmake --install leaves all three alone.
+string(TIMESTAMP date "%a, %d %b %Y %H:%M:%S +0000" UTC)
+foreach(component IN LISTS CPACK_COMPONENTS_ALL)
+  set(root ${CPACK_TEMPORARY_DIRECTORY}/${component}${CPACK_PACKAGING_INSTALL_PREFIX})
+  if(NOT IS_DIRECTORY ${root})
+    message(FATAL_ERROR "deb_docs: no staging folder ${root} for ${component}")
+  endif()
+  set(doc ${root}/share/doc/${component})
+  file(MAKE_DIRECTORY ${doc})
+  file(COPY_FILE ${CPACK_CRYPTHASH_DOCS_DIR}/copyright ${doc}/copyright RESULT copied)
+  if(copied)
+    message(FATAL_ERROR "deb_docs: ${copied}")
+  endif()
+  file(CHMOD ${doc}/copyright PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  file(WRITE ${doc}/changelog
+       "${component} (${CPACK_PACKAGE_VERSION}) unstable; urgency=medium\n\n"
+       "  * Built from the crypthash tree by CPack.\n\n"
+       " -- ${CPACK_PACKAGE_CONTACT}  ${date}\n")
+  file(GLOB_RECURSE pages ${root}/share/man/*)
+  foreach(file IN LISTS pages ITEMS ${doc}/changelog)
+    if(NOT file MATCHES "\\.gz$")
+      execute_process(COMMAND gzip -9nf ${file} COMMAND_ERROR_IS_FATAL ANY)
+    endif()
+  endforeach()
+endforeach()

@@ -39,6 +39,9 @@ crypthash_deb_package(python3-crypthash  python   "<the interpreter's version>"
   "hash functions on a 2048-bit permutation - Python 3 module"
   "${_family}\nThis package holds the crypthash module for Python 3, with the
 interface of hashlib.")
+crypthash_deb_package(crypthash-openssl  libs     ""
+  "hash functions on a 2048-bit permutation - OpenSSL 3 provider"
+  "${_family}\nThis package holds the OpenSSL provider module.")
 crypthash_deb_package(crypthash-bench    utils    ""
   "hash functions on a 2048-bit permutation - speed-test programs"
   "${_family}\nThis package holds the speed-test programs, in /usr/lib/crypthash/bench.")

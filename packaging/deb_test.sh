@@ -43,6 +43,11 @@ table=(
   "crypthash-bench   ./usr/lib/crypthash/bench/speedtest_fsponge768$"
 )
 packages=(libcrypthash0 libcrypthash-dev crypthash python3-crypthash crypthash-bench)
+# The OpenSSL provider, where the build had OpenSSL's headers.
+if [ -f "$(deb crypthash-openssl)" ]; then
+  packages+=(crypthash-openssl)
+  table+=("crypthash-openssl ./$lib/ossl-modules/crypthash\.so$")
+fi
 for p in "${packages[@]}"; do
   [ -f "$(deb "$p")" ] || fail "no $(basename "$(deb "$p")")"
   dpkg-deb -c "$(deb "$p")" | awk '{$1=$2=$3=$4=$5=""; sub(/^ +/, ""); print}' >"$work/$p.list"
@@ -77,6 +82,12 @@ from_tool=$(printf abc | "$tool" -a fsponge768 | cut -d' ' -f1)
 from_python=$(PYTHONPATH=$root/usr/lib/python3/dist-packages PYTHONNOUSERSITE=1 /usr/bin/python3 -c \
   'import crypthash; print(crypthash.fsponge768(b"abc").hexdigest())')
 [ "$from_tool" = "$from_python" ] || fail "the tool and the module differ: $from_tool $from_python"
+if [ -f "$root/$lib/ossl-modules/crypthash.so" ] && command -v openssl >/dev/null; then
+  from_openssl=$(printf abc | openssl dgst -provider-path "$root/$lib/ossl-modules" -provider crypthash \
+                 -provider default -sponge512 | sed 's/.*= //')
+  [ "$from_openssl" = "$(printf abc | "$tool" -a sponge512 | cut -d' ' -f1)" ] ||
+    fail "the unpacked provider and the tool differ: $from_openssl"
+fi
 export PKG_CONFIG_PATH=$root/$lib/pkgconfig
 # shellcheck disable=SC2046
 cc -o "$work/pc_consumer" "$source/tools/tests/consumer/libcrypthash_consumer.c" \

@@ -26,9 +26,11 @@ class KeyBuffer {
         if (want <= capacity_) return ENOMEM;
         unsigned char *larger = static_cast<unsigned char *>(malloc(want));
         if (larger == nullptr) return ENOMEM;
-        if (size_ > 0) memcpy(larger, bytes_, size_);
+        const size_t held = size_;
+        if (held > 0) memcpy(larger, bytes_, held);
         release();
         bytes_ = larger;
+        size_ = held;
         capacity_ = want;
       }
       int error = 0;

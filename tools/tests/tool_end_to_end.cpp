@@ -20,6 +20,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -1038,6 +1039,20 @@ TEST_F(Tool, HmacEqualsTheLibrary) {
   const Result raw = run({"--raw", "--hmac", "key", "small"});
   EXPECT_EQ(raw.status, 0) << raw.err;
   EXPECT_EQ(hex(Bytes(raw.out.begin(), raw.out.end())), mac);
+
+  // A key from a pipe, whose size the tool learns only by reading: longer than its first buffer.
+  const std::string long_key = counter(10000);
+  ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+  std::thread writer([&] {
+    const int fd = open(path("fifo").c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd >= 0) write_all(fd, long_key.data(), long_key.size());
+    if (fd >= 0) close(fd);
+  });
+  const Result piped = run({"--hmac", "fifo", "small"});
+  writer.join();
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.out, "HMAC-fsponge768 (small) = " +
+                           reference_mac(instance::fsponge768, long_key, counter(1000)) + "\n");
 }
 
 // -c --hmac verifies its own lines, under the instance each line names; a changed file or

@@ -28,14 +28,16 @@ std::string count_of(uint64_t n, const char *one, const char *many) {
 // Verifies the lines of every list, as sha512sum -c does.
 class Checker {
  public:
-  Checker(const Options &opts, Libraries &libraries, Console &console)
+  Checker(const Options &opts, Libraries &libraries, const MacKeys *keys, Console &console)
       : opts_(opts),
         libraries_(libraries),
+        keys_(keys),
         console_(console),
         parser_(CheckRules{opts.instance, opts.algorithm_given, opts.length_given ? opts.bits : 0,
                            opts.length_given && !opts.algorithm_given &&
                                opts.instance->fixed_output() &&
-                               opts.bits != 8 * static_cast<uint64_t>(opts.instance->digest)}),
+                               opts.bits != 8 * static_cast<uint64_t>(opts.instance->digest),
+                           keys != nullptr}),
         run_(opts, [this](Item &item) { finish(item); }) {}
 
   // Returns 1 if anything in the list failed.
@@ -113,6 +115,7 @@ class Checker {
     }
     // The task holds the line's name from now on: one copy of a long line.
     Task task = make_task(std::move(item.line.file), *item.line.instance, item.line.bits, library);
+    if (keys_ != nullptr) task.mac = keys_->begun(*task.instance);
     run_.hash(std::move(item), std::move(task));
   }
 
@@ -176,7 +179,8 @@ class Checker {
     if (!item.formatted) {
       if (opts_.verbosity == Verbosity::warn) {
         const std::string message =
-            where() + "improperly formatted " + opts_.instance->name + " checksum line";
+            where() + "improperly formatted " + (keys_ != nullptr ? "HMAC-" : "") +
+            opts_.instance->name + " checksum line";
         console_.error(message);
       }
       ++counts_.malformed;
@@ -250,6 +254,7 @@ class Checker {
 
   const Options &opts_;
   Libraries &libraries_;
+  const MacKeys *keys_;
   Console &console_;
   LineParser parser_;
   Counts counts_;
@@ -259,9 +264,9 @@ class Checker {
 
 }  // namespace
 
-int check_lists(const Options &opts, Libraries &libraries, Console &console) {
+int check_lists(const Options &opts, Libraries &libraries, const MacKeys *keys, Console &console) {
   int status = 0;
-  Checker checker(opts, libraries, console);
+  Checker checker(opts, libraries, keys, console);
   for (const std::string &list : opts.files) status |= checker.check_list(list);
   return status;
 }

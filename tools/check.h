@@ -2,12 +2,14 @@
 #pragma once
 
 #include "console.h"
+#include "mac_keys.h"
 #include "options.h"
 #include "run.h"
 
 namespace crypthash::tool {
 
-// Checks every list of opts.files in turn; 1 if anything in any of them failed.
-int check_lists(const Options &opts, Libraries &libraries, Console &console);
+// Checks every list of opts.files in turn; 1 if anything in any of them failed. `keys` (--hmac):
+// the lines are MACs under that key.
+int check_lists(const Options &opts, Libraries &libraries, const MacKeys *keys, Console &console);
 
 }  // namespace crypthash::tool

@@ -95,7 +95,8 @@ LineFrame line_frame(const std::string &file, const char *algorithm, uint64_t bi
   const std::string mark = escaped ? "\\" : "";
   const char end = zero ? '\0' : '\n';
   if (algorithm == nullptr) return {mark, "  " + name + end};
-  return {mark + algorithm + "-" + std::to_string(bits) + " (" + name + ") = ", std::string(1, end)};
+  const std::string length = bits == 0 ? "" : "-" + std::to_string(bits);
+  return {mark + algorithm + length + " (" + name + ") = ", std::string(1, end)};
 }
 
 std::string digest_line(const std::string &hex, const std::string &file, const char *algorithm,
@@ -153,6 +154,13 @@ std::optional<ChecksumLine> LineParser::parse(std::string line) {
   const bool escaped = i < text.size() && text[i] == '\\';
   if (escaped) ++i;
 
+  // A MAC: HMAC-NAME[ ](FILE) = HEX, and nothing else.
+  constexpr std::string_view kMac = "HMAC-";
+  if (rules_.hmac) {
+    if (text.substr(i, kMac.size()) != kMac) return std::nullopt;
+    i += kMac.size();
+  }
+
   // Tagged: NAME[-BITS][ ](FILE) = HEX.
   const Instance *const only[] = {rules_.instance};
   const Instance *const *names = rules_.only_instance ? only : instance::all;
@@ -163,6 +171,12 @@ std::optional<ChecksumLine> LineParser::parse(std::string line) {
     if (text.substr(i, name.size()) != name) continue;
     size_t j = i + name.size();
     uint64_t tag_bits = 0;
+    if (rules_.hmac) {
+      if (!instance->fixed_output()) return std::nullopt;
+      if (j < text.size() && text[j] == ' ') ++j;
+      if (j == text.size() || text[j] != '(') return std::nullopt;
+      return parse_tagged(*instance, 0, line, j + 1, escaped);
+    }
     if (j < text.size() && text[j] == '-') {
       size_t end = ++j;
       while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
@@ -175,6 +189,8 @@ std::optional<ChecksumLine> LineParser::parse(std::string line) {
     if (j == text.size() || text[j] != '(') return std::nullopt;
     return parse_tagged(*instance, tag_bits, line, j + 1, escaped);
   }
+
+  if (rules_.hmac) return std::nullopt;
 
   // Plain: HEX, a space or a tab, then either a mode mark (' ' or '*') and the name, or the name
   // straight away (the single-space layout).

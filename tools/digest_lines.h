@@ -27,7 +27,8 @@ bool from_hex(std::string_view hex, std::vector<unsigned char> &bytes);
 // backslash.
 std::string escape_name(const std::string &name, bool &escaped);
 
-// What a printed line holds before and after its hexadecimal digest. `algorithm` null: plain.
+// What a printed line holds before and after its hexadecimal digest. `algorithm` null: plain;
+// `bits` 0: a tag without the length ("HMAC-NAME (FILE) = HEX").
 struct LineFrame {
   std::string before, after;
 };
@@ -52,11 +53,13 @@ struct ChecksumLine {
 // without -a names a length the default instance lacks, so it is meant for tagged lines of
 // extendable output; a plain line of that length then parses with a null `instance` (it could
 // be checked only with an -a that names its instance).
+// `hmac` (--hmac): only MAC lines "HMAC-NAME[ ](FILE) = HEX" of a fixed-output instance parse.
 struct CheckRules {
   const Instance *instance;
   bool only_instance = false;
   uint64_t bits = 0;
   bool untagged_need_instance = false;
+  bool hmac = false;
 };
 
 class LineParser {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "input.h"
+#include "mac_keys.h"
 
 namespace crypthash::tool {
 
@@ -173,24 +174,36 @@ void Hashing::hash_one(Job &job, std::unique_ptr<unsigned char[]> &chunk, Small 
   o.error = input.open(task.file);
   o.opened = o.error == 0;
   ptrdiff_t n = o.opened ? input.read(chunk.get(), kChunk, o.error) : -1;
-  if (n >= 0 && static_cast<size_t>(n) <= kSmall && held(task)) {
+  // crypthash_hash_many takes no key: a MAC streams, whatever the size.
+  if (n >= 0 && static_cast<size_t>(n) <= kSmall && held(task) && task.mac == nullptr) {
     release_stdin(job, stdin_released);
     std::vector<std::pair<Job *, std::vector<unsigned char>>> &group = small[{task.instance, task.bits}];
     group.emplace_back(&job, std::vector<unsigned char>(chunk.get(), chunk.get() + n));
     return;
   }
   crypthash_hasher h;
-  int rc = crypthash_init(&h, library_instance(*task.instance));
+  crypthash_hmac_hasher m;
+  int rc = CRYPTHASH_OK;
+  if (task.mac != nullptr) {
+    o.output.resize(output_bytes(task));  // before the copy of the keyed hash, which is wiped
+    m = *task.mac;
+  } else {
+    rc = crypthash_init(&h, library_instance(*task.instance));
+  }
+  const auto absorb = [&](const unsigned char *data, size_t bytes) {
+    return task.mac != nullptr ? crypthash_hmac_update(&m, data, bytes)
+                               : crypthash_update(&h, data, bytes);
+  };
   const bool long_file = task.file != "-" && input.size_hint() >= kReadAheadFrom;
   for (int chunks = 0; n > 0 && rc == CRYPTHASH_OK; ++chunks) {
-    rc = crypthash_update(&h, chunk.get(), static_cast<size_t>(n));
+    rc = absorb(chunk.get(), static_cast<size_t>(n));
     if (long_file && static_cast<size_t>(n) == kChunk && chunks == 0) {
       // The rest of a long file on the read-ahead thread, in larger chunks; without one, here.
       ReadAhead ahead(input, kAheadChunk, kAheadSlots);
       if (ahead.started()) {
         const unsigned char *data;
         while (rc == CRYPTHASH_OK && (n = ahead.next(data, o.error)) > 0) {
-          rc = crypthash_update(&h, data, static_cast<size_t>(n));
+          rc = absorb(data, static_cast<size_t>(n));
         }
         break;
       }
@@ -198,6 +211,15 @@ void Hashing::hash_one(Job &job, std::unique_ptr<unsigned char[]> &chunk, Small 
     n = static_cast<size_t>(n) == kChunk ? input.read(chunk.get(), kChunk, o.error) : 0;
   }
   release_stdin(job, stdin_released);
+  if (task.mac != nullptr) {
+    if (o.error == 0 && rc == CRYPTHASH_OK) {
+      rc = crypthash_hmac_final(&m, o.output.data(), o.output.size());
+    }
+    wipe(&m, sizeof m);  // the copy of the keyed hashes, whatever became of the MAC
+    if (o.error != 0 || rc != CRYPTHASH_OK) o.output.clear();
+    if (o.error == 0 && rc != CRYPTHASH_OK) o.failure = library_failure(rc);
+    return;
+  }
   if (o.error != 0) return;
   if (rc != CRYPTHASH_OK) {
     o.failure = library_failure(rc);

@@ -1,7 +1,8 @@
 // Hashing one input or a batch of them: through libcrypthash by default, streamed in fixed
 // chunks (memory stays constant whatever the input), with crypthash_hash_many over the inputs
 // of a batch that are small enough to be whole after their first read; or through one of the
-// one-shot libraries (-i FORM), which needs the whole message in memory.
+// one-shot libraries (-i FORM), which needs the whole message in memory. A MAC (--hmac) is always
+// streamed, from a copy of the hash begun on the key.
 #pragma once
 
 #include <stdint.h>
@@ -28,6 +29,7 @@ struct Task {
   const Instance *instance = nullptr;
   uint64_t bits = 0;                  // the output length; a fixed-output instance's own
   CryptHashFn library = nullptr;      // -i FORM: its CryptHash; null: libcrypthash
+  const crypthash_hmac_hasher *mac = nullptr;  // --hmac: the keyed hash to copy; null: a digest
   uint64_t stdin_turn = UINT64_MAX;   // inputs named "-" are read in the order given
 };
 

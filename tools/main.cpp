@@ -6,10 +6,12 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "check.h"
 #include "console.h"
@@ -17,6 +19,7 @@
 #include "hashing.h"
 #include "libcrypthash.h"
 #include "list.h"
+#include "mac_keys.h"
 #include "options.h"
 #include "quoting.h"
 #include "run.h"
@@ -61,7 +64,8 @@ std::string_view input_problem(const Outcome &o) {
   return o.error != 0 ? std::string_view(strerror(o.error)) : std::string_view(o.failure);
 }
 
-int hash_files(const Options &opts, Libraries &libraries, Console &console) {
+int hash_files(const Options &opts, Libraries &libraries, const MacKeys *keys,
+               Console &console) {
   CryptHashFn library = nullptr;
   if (!opts.form.empty()) {
     std::string error;
@@ -72,6 +76,7 @@ int hash_files(const Options &opts, Libraries &libraries, Console &console) {
     }
   }
   int status = 0;
+  const std::string tag = std::string("HMAC-") + opts.instance->name;
   // Prints one result; what it allocates comes before anything is written, so that running out
   // of memory leaves no part of a line.
   const auto print_result = [&](Job &job) {
@@ -88,8 +93,10 @@ int hash_files(const Options &opts, Libraries &libraries, Console &console) {
       });
       return;
     }
-    const LineFrame frame = line_frame(job.task.file, opts.tag ? opts.instance->name : nullptr,
-                                       job.task.bits, opts.zero);
+    const LineFrame frame =
+        keys != nullptr ? line_frame(job.task.file, tag.c_str(), 0, opts.zero)
+                        : line_frame(job.task.file, opts.tag ? opts.instance->name : nullptr,
+                                     job.task.bits, opts.zero);
     bool first = true;
     each_output_piece(job.outcome, bytes, [&](const unsigned char *p, size_t n) {
       if (first) console.out(frame.before);
@@ -110,7 +117,9 @@ int hash_files(const Options &opts, Libraries &libraries, Console &console) {
   Run run(opts, print);
   for (const std::string &file : opts.files) {
     try {
-      run.hash(Item{}, make_task(file, *opts.instance, opts.bits, library));
+      Task task = make_task(file, *opts.instance, opts.bits, library);
+      if (keys != nullptr) task.mac = keys->begun(*opts.instance);
+      run.hash(Item{}, std::move(task));
     } catch (const std::bad_alloc &) {
       // Not queued: what came before is printed first, to keep the order of the files.
       run.drain();
@@ -141,10 +150,18 @@ int run(Console &console, int argc, char **argv) {
       status = list_everything(opts, machine, refused_kernel, console);
     } else if (opts.selftest) {
       status = selftest_everything(opts, machine, refused_kernel, console);
-    } else if (opts.check) {
-      status = check_lists(opts, libraries, console);
     } else {
-      status = hash_files(opts, libraries, console);
+      // The key is read before any input; only the keyed hashes begun on it are kept.
+      std::unique_ptr<MacKeys> keys;
+      if (opts.hmac) {
+        keys = std::make_unique<MacKeys>();
+        if (const int error = keys->load(*opts.hmac)) {
+          console.error("--hmac " + quote_name(*opts.hmac) + ": " + strerror(error));
+          return 1;
+        }
+      }
+      status = opts.check ? check_lists(opts, libraries, keys.get(), console)
+                          : hash_files(opts, libraries, keys.get(), console);
     }
   }
   return status;

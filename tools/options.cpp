@@ -29,7 +29,7 @@ std::vector<std::string> level_names() {
 
 enum LongOnly {
   kTag = 256, kRaw, kKernel, kQuiet, kStatus, kStrict, kIgnoreMissing, kList, kSelftest,
-  kMaxLevel, kVersion
+  kMaxLevel, kVersion, kHmac
 };
 
 const option kLongOptions[] = {
@@ -37,6 +37,7 @@ const option kLongOptions[] = {
     {"length", required_argument, nullptr, 'l'},
     {"jobs", required_argument, nullptr, 'j'},
     {"tag", no_argument, nullptr, kTag},
+    {"hmac", required_argument, nullptr, kHmac},
     {"zero", no_argument, nullptr, 'z'},
     {"raw", no_argument, nullptr, kRaw},
     {"check", no_argument, nullptr, 'c'},
@@ -145,6 +146,10 @@ std::string usage() {
          "  -j, --jobs N          hash up to N files at once (default 1); lines keep the\n"
          "                        order of the files\n"
          "      --tag             print BSD-style lines: NAME-BITS (FILE) = HEX\n"
+         "      --hmac KEYFILE    print or check the MAC of each FILE under the key read\n"
+         "                        whole from KEYFILE (not -: standard input carries the\n"
+         "                        messages), in lines HMAC-NAME (FILE) = HEX only; not with\n"
+         "                        -l, -i or an extendable-output instance\n"
          "  -z, --zero            end each line with a NUL instead of a newline, and write\n"
          "                        file names as they are\n"
          "      --raw             write the digest of the one FILE as raw bytes\n"
@@ -227,6 +232,7 @@ bool parse_options(int argc, char **argv, Options &opts, Console &console) {
       }
       case kKernel: opts.kernel = optarg; break;
       case kTag: opts.tag = true; break;
+      case kHmac: opts.hmac = optarg; break;
       case 'z': opts.zero = true; break;
       case kRaw: opts.raw = true; break;
       case 'c': opts.check = true; break;
@@ -295,6 +301,35 @@ bool parse_options(int argc, char **argv, Options &opts, Console &console) {
   if (opts.max_level && opts.form.empty() && !opts.list && !opts.selftest) {
     return usage_error(console, "--max-level applies to -i, --list and --selftest; --kernel "
                                 "picks the code of libcrypthash");
+  }
+  if (opts.hmac) {
+    if (opts.hmac->empty()) return usage_error(console, "--hmac needs the name of a key file");
+    if (*opts.hmac == "-") {
+      return usage_error(console, "--hmac -: the key cannot come from standard input, which "
+                                  "carries the messages");
+    }
+    if (opts.list || opts.selftest) {
+      return usage_error(console, "--hmac applies to printing and checking MACs only");
+    }
+    if (!opts.form.empty()) {
+      return usage_error(console, "--hmac and -i exclude each other: the one-shot libraries "
+                                  "take no key");
+    }
+    if (opts.length_given) {
+      return usage_error(console, "--hmac takes no -l: a MAC has the length of its instance's "
+                                  "digest");
+    }
+    // The library's own verdict on the instance, with an empty key.
+    crypthash_hmac_hasher probe;
+    const int rc = crypthash_hmac_init(
+        &probe, static_cast<crypthash_instance>(crypthash_instance_by_name(opts.instance->name)),
+        nullptr, 0);
+    if (rc != CRYPTHASH_OK) {
+      return usage_error(console, std::string(opts.instance->name) + " has no HMAC: " +
+                                      crypthash_strerror(rc));
+    }
+    crypthash_hmac_reset(&probe);
+    opts.tag = !opts.check && !opts.raw;  // a MAC line has the tagged form only
   }
   const Instance &instance = *opts.instance;
   // In --check without -a the instance of a tagged line is the line's own, so -l concerns those

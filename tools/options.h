@@ -34,6 +34,7 @@ struct Options {
   bool strict = false, ignore_missing = false;
   bool list = false, selftest = false, help = false, version = false;
   std::optional<Level> max_level;
+  std::optional<std::string> hmac;  // --hmac: the key file
   std::vector<std::string> files;
 };
 

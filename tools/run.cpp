@@ -36,7 +36,7 @@ std::string looked_in(const Machine &m) { return join(m.candidates, ", "); }
 void Run::hash(Item item, Task task) {
   const bool from_stdin = task.file == "-";
   if (from_stdin) task.stdin_turn = stdin_turns_;
-  const bool groupable = task.library == nullptr && small_file(task.file);
+  const bool groupable = task.library == nullptr && task.mac == nullptr && small_file(task.file);
   item.job = std::make_unique<Job>();
   item.job->task = std::move(task);
   jobs_.add(std::move(item), true, groupable);

@@ -20,6 +20,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -984,6 +985,166 @@ TEST_F(Tool, RawAndStreamedLongOutput) {
   EXPECT_EQ(total, bits / 8);
   EXPECT_TRUE(same) << "the streamed output differs from libcrypthash's";
   EXPECT_EQ(read(".stderr"), "");
+}
+
+// The MAC of a message under a key, from libcrypthash directly.
+std::string reference_mac(const Instance &instance, const std::string &key,
+                          const std::string &message) {
+  Bytes mac(static_cast<size_t>(instance.digest));
+  if (crypthash_hmac(static_cast<crypthash_instance>(crypthash_instance_by_name(instance.name)),
+                     key.data(), key.size(), message.data(), message.size(), mac.data(),
+                     mac.size()) != 0) {
+    return "refused";
+  }
+  return hex(mac);
+}
+
+// --hmac on every fixed-output instance: keys shorter than, as long as and longer than the
+// block (hashed first; fsponge1024's digest is longer than its block), files that are empty,
+// small (which would join a crypthash_hash_many batch without the key), and long enough to be
+// read ahead, standard input among them, with one job and four.
+TEST_F(Tool, HmacEqualsTheLibrary) {
+  const std::vector<std::pair<std::string, std::string>> messages = {
+      {"empty", ""}, {"one", "x"}, {"small", counter(1000)}, {"long", counter((1 << 20) + 1)}};
+  std::vector<std::string> files;
+  for (const auto &[name, content] : messages) files.push_back(write(name, content));
+  const std::string from_stdin = counter(777);
+  files.push_back("-");
+  for (const Instance *instance : instance::all) {
+    if (!instance->fixed_output()) continue;
+    for (size_t key_bytes : {size_t{0}, size_t{1}, static_cast<size_t>(instance->rate), size_t{300}}) {
+      std::string key = counter(key_bytes + 5).substr(5);
+      write("key", key);
+      std::string want;
+      for (const auto &[name, content] : messages) {
+        want += std::string("HMAC-") + instance->name + " (" + name + ") = " +
+                reference_mac(*instance, key, content) + "\n";
+      }
+      want += std::string("HMAC-") + instance->name + " (-) = " +
+              reference_mac(*instance, key, from_stdin) + "\n";
+      for (const char *jobs : {"1", "4"}) {
+        std::vector<std::string> args = {"-a", instance->name, "--hmac", "key", "-j", jobs};
+        args.insert(args.end(), files.begin(), files.end());
+        const Result r = run(args, from_stdin);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, want) << instance->name << ", key of " << key_bytes << " bytes, -j " << jobs;
+        EXPECT_EQ(r.err, "");
+      }
+    }
+  }
+  // The default instance, --tag (implied anyway), and --raw for one file.
+  write("key", "secret");
+  const std::string mac = reference_mac(instance::fsponge768, "secret", counter(1000));
+  EXPECT_EQ(run({"--tag", "--hmac", "key", "small"}).out, "HMAC-fsponge768 (small) = " + mac + "\n");
+  const Result raw = run({"--raw", "--hmac", "key", "small"});
+  EXPECT_EQ(raw.status, 0) << raw.err;
+  EXPECT_EQ(hex(Bytes(raw.out.begin(), raw.out.end())), mac);
+
+  // A key from a pipe, whose size the tool learns only by reading: longer than its first buffer.
+  const std::string long_key = counter(10000);
+  ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+  std::thread writer([&] {
+    const int fd = open(path("fifo").c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd >= 0) write_all(fd, long_key.data(), long_key.size());
+    if (fd >= 0) close(fd);
+  });
+  const Result piped = run({"--hmac", "fifo", "small"});
+  writer.join();
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.out, "HMAC-fsponge768 (small) = " +
+                           reference_mac(instance::fsponge768, long_key, counter(1000)) + "\n");
+}
+
+// -c --hmac verifies its own lines, under the instance each line names; a changed file or
+// another key fails; digest lines and MAC lines the tool never writes are improperly formatted.
+TEST_F(Tool, HmacCheck) {
+  write("a", "first");
+  write("b", counter(20000));
+  write("key", "the key");
+  write("other", "another key");
+  std::string sums = run({"--hmac", "key", "a", "b"}).out;
+  sums += run({"-a", "sponge512", "--hmac", "key", "a"}).out;
+  write("sums", sums);
+  Result r = run({"-c", "--hmac", "key", "sums"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "a: OK\nb: OK\na: OK\n");
+  r = run({"-c", "--hmac", "key", "-j", "4"}, sums);  // the list on standard input
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "a: OK\nb: OK\na: OK\n");
+
+  r = run({"-c", "--hmac", "other", "sums"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "a: FAILED\nb: FAILED\na: FAILED\n");
+  EXPECT_NE(r.err.find("WARNING: 3 computed checksums did NOT match"), std::string::npos) << r.err;
+
+  write("a", "changed");
+  r = run({"-c", "--hmac", "key", "sums"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "a: FAILED\nb: OK\na: FAILED\n");
+  write("a", "first");
+
+  // -a names the one instance whose lines count.
+  r = run({"-c", "-a", "sponge512", "--hmac", "key", "sums"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "a: OK\n");
+  EXPECT_NE(r.err.find("WARNING: 2 lines are improperly formatted"), std::string::npos) << r.err;
+
+  const std::string mac = reference_mac(instance::fsponge768, "the key", "first");
+  const std::string bad = run({"a"}).out +                          // a plain digest
+                          run({"--tag", "a"}).out +                 // a tagged digest
+                          "HMAC-fsponge768-768 (a) = " + mac + "\n" +  // a length in the tag
+                          "HMAC-xof128 (a) = " + mac + "\n" +          // no HMAC
+                          "HMAC-fsponge768 (a) = " + mac.substr(2) + "\n";  // short
+  r = run({"-c", "-w", "--hmac", "key"}, bad + "HMAC-fsponge768 (a) = " + mac + "\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "a: OK\n");
+  for (int line = 1; line <= 5; ++line) {
+    EXPECT_NE(r.err.find("'standard input': " + std::to_string(line) +
+                         ": improperly formatted HMAC-fsponge768 checksum line"),
+              std::string::npos) << r.err;
+  }
+  r = run({"-c", "--hmac", "key", "--strict"}, bad);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("no properly formatted checksum lines found"), std::string::npos) << r.err;
+}
+
+TEST_F(Tool, HmacRefusals) {
+  write("f", "x");
+  write("k", "key");
+  const std::vector<std::pair<std::vector<std::string>, std::string>> usage = {
+      {{"--hmac", "-", "f"}, "--hmac -: the key cannot come from standard input"},
+      {{"--hmac", "", "f"}, "--hmac needs the name of a key file"},
+      {{"-a", "xof128", "--hmac", "k", "f"},
+       std::string("xof128 has no HMAC: ") + crypthash_strerror(CRYPTHASH_ERROR_MODE)},
+      {{"-c", "-a", "xof160", "--hmac", "k", "f"},
+       std::string("xof160 has no HMAC: ") + crypthash_strerror(CRYPTHASH_ERROR_MODE)},
+      {{"-i", "ref", "--hmac", "k", "f"}, "--hmac and -i exclude each other"},
+      {{"-l", "768", "--hmac", "k", "f"}, "--hmac takes no -l"},
+      {{"--list", "--hmac", "k"}, "--hmac applies to printing and checking MACs only"},
+      {{"--raw", "--hmac", "k", "f", "f"}, "--raw writes the digest of one FILE"},
+  };
+  for (const auto &[args, message] : usage) {
+    const Result r = run(args);
+    EXPECT_EQ(r.status, 1) << message;
+    EXPECT_EQ(r.out, "") << message;
+    EXPECT_EQ(r.err.rfind("crypthash: " + message, 0), 0u) << "got: " << r.err;
+    EXPECT_NE(r.err.find("Try 'crypthash --help'"), std::string::npos) << r.err;
+  }
+  // A key file that cannot be read stops the run before any input is read.
+  fs::create_directory(path("dir"));
+  const std::vector<std::pair<std::string, std::string>> unreadable = {
+      {"missing", strerror(ENOENT)}, {"dir", strerror(EISDIR)}};
+  for (const auto &[key, problem] : unreadable) {
+    for (const std::vector<std::string> &more : {std::vector<std::string>{"f"},
+                                                 std::vector<std::string>{"-c", "f"}}) {
+      std::vector<std::string> args = {"--hmac", key};
+      args.insert(args.end(), more.begin(), more.end());
+      const Result r = run(args);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, "crypthash: --hmac " + key + ": " + problem + "\n");
+    }
+  }
 }
 
 // The man page is what the generator makes of this very program's --help, and groff reads it

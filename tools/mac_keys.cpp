@@ -1,0 +1,86 @@
+#include "mac_keys.h"
+
+#include <errno.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "hashing.h"
+#include "input.h"
+
+namespace crypthash::tool {
+namespace {
+
+// A buffer for the key that is cleared whenever it is given up: it grows by copying into a
+// larger one and wiping the old, never with realloc, which may leave the bytes behind.
+class KeyBuffer {
+ public:
+  ~KeyBuffer() { release(); }
+  unsigned char *data() { return bytes_; }
+  size_t size() const { return size_; }
+
+  // Reads the input to its end; 0 or an errno value.
+  int read_all(Input &input, size_t hint) {
+    for (;;) {
+      if (size_ == capacity_) {
+        const size_t want = capacity_ == 0 ? (hint < 4096 ? 4096 : hint + 1) : 2 * capacity_;
+        if (want <= capacity_) return ENOMEM;
+        unsigned char *larger = static_cast<unsigned char *>(malloc(want));
+        if (larger == nullptr) return ENOMEM;
+        const size_t held = size_;
+        if (held > 0) memcpy(larger, bytes_, held);
+        release();
+        bytes_ = larger;
+        size_ = held;
+        capacity_ = want;
+      }
+      int error = 0;
+      const ptrdiff_t n = input.read(bytes_ + size_, capacity_ - size_, error);
+      if (n < 0) return error;
+      size_ += static_cast<size_t>(n);
+      if (size_ < capacity_) return 0;
+    }
+  }
+
+ private:
+  void release() {
+    if (bytes_ != nullptr) wipe(bytes_, capacity_);
+    free(bytes_);
+    bytes_ = nullptr;
+    size_ = capacity_ = 0;
+  }
+
+  unsigned char *bytes_ = nullptr;
+  size_t size_ = 0, capacity_ = 0;
+};
+
+}  // namespace
+
+void wipe(void *p, size_t bytes) { explicit_bzero(p, bytes); }
+
+MacKeys::~MacKeys() {
+  for (size_t i = 0; i < CRYPTHASH_INSTANCE_COUNT; ++i) {
+    if (ready_[i]) crypthash_hmac_reset(&begun_[i]);
+  }
+  wipe(begun_, sizeof begun_);
+}
+
+int MacKeys::load(const std::string &file) {
+  Input input;
+  if (const int error = input.open(file)) return error;
+  KeyBuffer key;
+  if (const int error = key.read_all(input, static_cast<size_t>(input.size_hint()))) return error;
+  for (const Instance *instance : instance::all) {
+    const int i = crypthash_instance_by_name(instance->name);
+    if (i < 0 || !instance->fixed_output()) continue;
+    ready_[i] = crypthash_hmac_init(&begun_[i], static_cast<crypthash_instance>(i), key.data(),
+                                    key.size()) == CRYPTHASH_OK;
+  }
+  return 0;
+}
+
+const crypthash_hmac_hasher *MacKeys::begun(const Instance &instance) const {
+  const int i = crypthash_instance_by_name(instance.name);
+  return i >= 0 && ready_[i] ? &begun_[i] : nullptr;
+}
+
+}  // namespace crypthash::tool

@@ -1,0 +1,35 @@
+// The key of --hmac, as the keyed hashes begun on it: one per fixed-output instance. Each MAC
+// starts from a copy of its instance's, so the key is read, used and cleared before any input is
+// read, and the tool holds no copy of it while it hashes.
+#pragma once
+
+#include <string>
+
+#include "../spec/instances.h"
+#include "libcrypthash.h"
+
+namespace crypthash::tool {
+
+class MacKeys {
+ public:
+  MacKeys() = default;
+  ~MacKeys();  // clears the keyed hashes
+  MacKeys(const MacKeys &) = delete;
+  MacKeys &operator=(const MacKeys &) = delete;
+
+  // Reads the key file whole (any bytes, any length that fits in memory; a pipe too) and begins
+  // the MAC of every fixed-output instance on it. 0, or the errno value of opening or reading.
+  int load(const std::string &file);
+
+  // The keyed hash to copy for a MAC of the instance; null for one without HMAC.
+  const crypthash_hmac_hasher *begun(const Instance &instance) const;
+
+ private:
+  crypthash_hmac_hasher begun_[CRYPTHASH_INSTANCE_COUNT];
+  bool ready_[CRYPTHASH_INSTANCE_COUNT] = {};
+};
+
+// Overwrites `bytes` bytes at p in a way the compiler keeps.
+void wipe(void *p, size_t bytes);
+
+}  // namespace crypthash::tool

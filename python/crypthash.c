@@ -9,7 +9,8 @@
  * finishes a copy of the state, so an object may be updated after it. The extendable-output
  * instances take the output length as hashlib's shake_256 does and hand out readers for long
  * output. Updates of HASH_GIL_MINSIZE bytes or more hash without the interpreter lock, under a
- * lock of the object's own, as hashlib does.
+ * lock of the object's own, as hashlib does. export() saves a hash in progress (or a reader's
+ * position) as the library's saved state, and resume() makes the object of its instance again.
  */
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
@@ -280,6 +281,26 @@ static PyObject *hash_copy(hash_object *self, PyObject *Py_UNUSED(ignored)) {
   return (PyObject *)copy;
 }
 
+PyDoc_STRVAR(export_doc,
+             "export()\n--\n\n"
+             "The hash in progress as bytes (the library's saved state): crypthash.resume()\n"
+             "continues it, in this process or another, on any kernel or machine.");
+
+/* The saved state of h, as a bytes object. */
+static PyObject *export_hasher(const crypthash_hasher *h) {
+  PyObject *saved = PyBytes_FromStringAndSize(NULL, CRYPTHASH_EXPORT_SIZE);
+  if (saved && check(crypthash_export(h, (unsigned char *)PyBytes_AS_STRING(saved),
+                                      CRYPTHASH_EXPORT_SIZE)) < 0)
+    Py_CLEAR(saved);
+  return saved;
+}
+
+static PyObject *hash_export(hash_object *self, PyObject *Py_UNUSED(ignored)) {
+  crypthash_hasher copy;
+  snapshot(self, &copy);
+  return export_hasher(&copy);
+}
+
 static PyObject *hex_of(const unsigned char *bytes, Py_ssize_t n) {
   static const char digits[] = "0123456789abcdef";
   PyObject *hex = PyUnicode_New(n * 2, 127);
@@ -418,7 +439,8 @@ static PyGetSetDef hash_getset[] = {
   {"update", (PyCFunction)hash_update, METH_O, update_doc},                           \
       {"update_bits", (PyCFunction)(void (*)(void))hash_update_bits, METH_FASTCALL,   \
        update_bits_doc},                                                              \
-      {"copy", (PyCFunction)hash_copy, METH_NOARGS, copy_doc}
+      {"copy", (PyCFunction)hash_copy, METH_NOARGS, copy_doc},                         \
+      {"export", (PyCFunction)hash_export, METH_NOARGS, export_doc}
 
 static PyMethodDef hash_methods[] = {
     COMMON_METHODS,
@@ -505,9 +527,24 @@ static PyObject *reader_readinto(hash_object *self, PyObject *arg) {
   return rc < 0 ? NULL : PyLong_FromSsize_t(n);
 }
 
+PyDoc_STRVAR(reader_export_doc,
+             "export()\n--\n\n"
+             "The stream's position as bytes (the library's saved state): crypthash.resume()\n"
+             "gives a reader that goes on from here.");
+
+static PyObject *reader_export(hash_object *self, PyObject *Py_UNUSED(ignored)) {
+  crypthash_hasher copy;
+  snapshot(self, &copy);
+  /* A reader read from nowhere yet still holds the open message: ending it here saves the stream
+   * itself, so that resume() gives a reader back. */
+  if (check(crypthash_squeeze(&copy, NULL, 0)) < 0) return NULL;
+  return export_hasher(&copy);
+}
+
 static PyMethodDef reader_methods[] = {
     {"read", (PyCFunction)reader_read, METH_O, read_doc},
     {"readinto", (PyCFunction)reader_readinto, METH_O, readinto_doc},
+    {"export", (PyCFunction)reader_export, METH_NOARGS, reader_export_doc},
     {NULL, NULL, 0, NULL}};
 
 static PyGetSetDef reader_getset[] = {
@@ -667,6 +704,49 @@ static PyObject *module_hash_many(PyObject *Py_UNUSED(module), PyObject *const *
   return digests;
 }
 
+/* Offsets in the saved state (libcrypthash/README.md has the table). */
+#define SAVED_PHASE_AT 10
+#define SAVED_PHASE_SQUEEZING 3
+#define SAVED_NAME_AT 16
+#define SAVED_NAME_SIZE 16
+
+PyDoc_STRVAR(resume_doc,
+             "resume(state, /)\n--\n\n"
+             "The hash in progress that export() saved in state (a bytes-like object), of the\n"
+             "instance recorded there: a hash object, or for a reader's state a reader. A\n"
+             "damaged or foreign state raises ValueError.");
+
+static PyObject *module_resume(PyObject *module, PyObject *arg) {
+  Py_buffer view;
+  if (PyUnicode_Check(arg) || !PyObject_CheckBuffer(arg))
+    return PyErr_Format(PyExc_TypeError, "state must be a bytes-like object, not %s",
+                        Py_TYPE(arg)->tp_name);
+  if (PyObject_GetBuffer(arg, &view, PyBUF_SIMPLE) < 0) return NULL;
+  unsigned char saved[CRYPTHASH_EXPORT_SIZE];
+  const Py_ssize_t size = view.len;
+  if (size == CRYPTHASH_EXPORT_SIZE) memcpy(saved, view.buf, sizeof saved);
+  PyBuffer_Release(&view);
+  if (size != CRYPTHASH_EXPORT_SIZE)
+    return PyErr_Format(PyExc_ValueError, "a saved state has %d bytes, not %zd",
+                        CRYPTHASH_EXPORT_SIZE, size);
+  crypthash_hasher hasher;
+  if (crypthash_import(&hasher, saved, sizeof saved) != CRYPTHASH_OK)
+    return PyErr_Format(PyExc_ValueError, "not a saved state of crypthash, or a damaged one");
+  /* The import checked the whole buffer, so the name and phase read here are sound. */
+  char name[SAVED_NAME_SIZE + 1] = {0};
+  memcpy(name, saved + SAVED_NAME_AT, SAVED_NAME_SIZE);
+  const int instance = crypthash_instance_by_name(name);
+  if (instance < 0)
+    return PyErr_Format(PyExc_ValueError, "saved state of an unknown instance");
+  module_state *st = state_of_module(module);
+  PyTypeObject *type = saved[SAVED_PHASE_AT] == SAVED_PHASE_SQUEEZING ? st->reader_type
+                       : is_xof(instance)                              ? st->xof_type
+                                                                       : st->hash_type;
+  hash_object *self = new_object(type, instance);
+  if (self) self->hasher = hasher;
+  return (PyObject *)self;
+}
+
 PyDoc_STRVAR(kernel_doc, "kernel()\n--\n\nThe name of the code path in use.");
 
 static PyObject *module_kernel(PyObject *Py_UNUSED(module), PyObject *Py_UNUSED(ignored)) {
@@ -735,6 +815,7 @@ static PyMethodDef module_methods[] = {
     CRYPTHASH_INSTANCE_LIST(CONSTRUCTOR_DEF)
     {"hash_many", (PyCFunction)(void (*)(void))module_hash_many, METH_FASTCALL | METH_KEYWORDS,
      hash_many_doc},
+    {"resume", (PyCFunction)module_resume, METH_O, resume_doc},
     {"kernel", (PyCFunction)module_kernel, METH_NOARGS, kernel_doc},
     {"kernels", (PyCFunction)module_kernels, METH_NOARGS, kernels_doc},
     {"use_kernel", (PyCFunction)module_use_kernel, METH_O, use_kernel_doc},

@@ -53,7 +53,7 @@ def test_threads_at_once_get_the_single_thread_results():
 
 @pytest.mark.parametrize("name", ["fsponge768", "xof160"])
 def test_one_object_shared_by_threads(name):
-    # Every update adds the same chunk, so any order of the updates gives the same message, and
+    # Readers take digests, copies and saved states (export) of the object. Every update adds the same chunk, so any order of the updates gives the same message, and
     # every digest seen must be that of a whole number of chunks: a torn update would not be.
     chunk = bytes(range(256)) * 256  # long enough for updates without the interpreter lock
     rounds, writers = 40, 4
@@ -78,6 +78,7 @@ def test_one_object_shared_by_threads(name):
             while len(finished) < writers:
                 seen.append(out(shared))
                 seen.append(out(shared.copy()))
+                seen.append(out(crypthash.resume(shared.export())))
 
     run_threads(writers + 2, work)
     assert all(d in prefixes for d in seen)

@@ -282,7 +282,7 @@ static PyObject *hash_copy(hash_object *self, PyObject *Py_UNUSED(ignored)) {
 }
 
 PyDoc_STRVAR(export_doc,
-             "export()\n--\n\n"
+             "export($self, /)\n--\n\n"
              "The hash in progress as bytes (the library's saved state): crypthash.resume()\n"
              "continues it, in this process or another, on any kernel or machine.");
 
@@ -528,7 +528,7 @@ static PyObject *reader_readinto(hash_object *self, PyObject *arg) {
 }
 
 PyDoc_STRVAR(reader_export_doc,
-             "export()\n--\n\n"
+             "export($self, /)\n--\n\n"
              "The stream's position as bytes (the library's saved state): crypthash.resume()\n"
              "gives a reader that goes on from here.");
 

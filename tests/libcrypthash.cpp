@@ -25,13 +25,7 @@ Bytes streamed(const Instance &instance, const uint8_t *data, uint64_t databitle
     at = cut;
   }
   EXPECT_EQ(crypthash_update_bits(&h, data + at, databitlen - 8 * at), 0);
-  Bytes out(output_length(instance, xof_bytes));
-  if (instance.fixed_output()) {
-    EXPECT_EQ(crypthash_final(&h, out.data(), out.size()), 0);
-  } else {
-    EXPECT_EQ(crypthash_squeeze(&h, out.data(), out.size()), 0);
-  }
-  return out;
+  return finish(h, instance, xof_bytes);
 }
 
 std::string cuts_text(const std::vector<size_t> &cuts) {

@@ -20,17 +20,6 @@ Saved save(const crypthash_hasher &h) {
   return s;
 }
 
-// The rest of a hash: the digest, or `xof_bytes` more bytes of output.
-Bytes finish(crypthash_hasher &h, const Instance &instance, size_t xof_bytes) {
-  Bytes out(output_length(instance, xof_bytes));
-  if (instance.fixed_output()) {
-    EXPECT_EQ(crypthash_final(&h, out.data(), out.size()), 0);
-  } else {
-    EXPECT_EQ(crypthash_squeeze(&h, out.data(), out.size()), 0);
-  }
-  return out;
-}
-
 std::vector<const char *> supported_kernels() {
   std::vector<const char *> names;
   for (const char *k : kernel_names()) {

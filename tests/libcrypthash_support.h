@@ -33,6 +33,17 @@ inline size_t output_length(const Instance &instance, size_t xof_bytes) {
   return instance.fixed_output() ? static_cast<size_t>(instance.digest) : xof_bytes;
 }
 
+// The rest of a hash: the digest, or `xof_bytes` more bytes of output.
+inline Bytes finish(crypthash_hasher &h, const Instance &instance, size_t xof_bytes) {
+  Bytes out(output_length(instance, xof_bytes));
+  if (instance.fixed_output()) {
+    EXPECT_EQ(crypthash_final(&h, out.data(), out.size()), 0);
+  } else {
+    EXPECT_EQ(crypthash_squeeze(&h, out.data(), out.size()), 0);
+  }
+  return out;
+}
+
 // The reference library's output: the digest, or the first `xof_bytes` bytes of the stream.
 inline Bytes reference_output(const Instance &instance, const uint8_t *data, uint64_t databitlen,
                               size_t xof_bytes) {

@@ -27,14 +27,21 @@ def not_in_a_clone(folder, names):
             (Path(folder).name == "python" and n == "build")]
 
 
-def test_pip_install_into_a_fresh_venv(tmp_path):
-    work = Path(os.environ.get("CRYPTHASH_TEST_DIR", tmp_path)) / "pip"
+def clean_copy(work):
+    """A copy of the source tree as a clone has it, in work/src, and the environment pip runs in
+    there: nothing of the build tree's module or of the test settings."""
     shutil.rmtree(work, ignore_errors=True)
     shutil.copytree(SOURCE_DIR, work / "src", ignore=not_in_a_clone)
     env = {k: v for k, v in os.environ.items()
            if k != "PYTHONPATH" and not k.startswith("CRYPTHASH_")}
     env.setdefault("CMAKE_BUILD_PARALLEL_LEVEL", "4")
     env["PIP_DISABLE_PIP_VERSION_CHECK"] = "1"
+    return env
+
+
+def test_pip_install_into_a_fresh_venv(tmp_path):
+    work = Path(os.environ.get("CRYPTHASH_TEST_DIR", tmp_path)) / "pip"
+    env = clean_copy(work)
 
     subprocess.run([sys.executable, "-m", "venv", "--system-site-packages", work / "venv"],
                    check=True)

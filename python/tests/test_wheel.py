@@ -14,8 +14,8 @@ from pathlib import Path
 import pytest
 
 import crypthash
-from conftest import INSTANCES, SOURCE_DIR
-from test_pip_install import not_in_a_clone
+from conftest import INSTANCES
+from test_pip_install import clean_copy
 
 CHECK = """
 import json, crypthash
@@ -54,12 +54,7 @@ crypthash.new("sponge384").reader()
 def wheel(tmp_path_factory):
     """The wheel built from a copy of the source tree as a clone has it."""
     work = Path(os.environ.get("CRYPTHASH_TEST_DIR") or tmp_path_factory.mktemp("wheel")) / "wheel"
-    shutil.rmtree(work, ignore_errors=True)
-    shutil.copytree(SOURCE_DIR, work / "src", ignore=not_in_a_clone)
-    env = {k: v for k, v in os.environ.items()
-           if k != "PYTHONPATH" and not k.startswith("CRYPTHASH_")}
-    env.setdefault("CMAKE_BUILD_PARALLEL_LEVEL", "4")
-    env["PIP_DISABLE_PIP_VERSION_CHECK"] = "1"
+    env = clean_copy(work)
     subprocess.run([sys.executable, "-m", "pip", "wheel", "--no-build-isolation", "--no-index",
                     "--no-deps", "-w", work / "dist", "./python"], cwd=work / "src", env=env,
                    check=True)

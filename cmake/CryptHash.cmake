@@ -16,24 +16,28 @@ else()
   set(CRYPTHASH_X86 OFF)
 endif()
 
-# Compiler flags of each processor level. No code tests the CPU at run time: a library needs
-# the level it is built for. CRYPTHASH_BASE_ISA is the architecture's baseline level.
-if(CRYPTHASH_ARCH STREQUAL "aarch64")
-  set(CRYPTHASH_BASE_ISA armv8)
-  set(CRYPTHASH_ISA_armv8      -march=armv8-a)
-  set(CRYPTHASH_ISA_armv8_sha3 -march=armv8.2-a+sha3)
-else()
-set(CRYPTHASH_BASE_ISA sse2)
-set(CRYPTHASH_ISA_sse2   -march=x86-64 -mtune=generic)
-set(CRYPTHASH_ISA_avx    -march=x86-64 -mtune=generic -mavx)
-set(CRYPTHASH_ISA_avx2   -march=x86-64 -mtune=generic -mavx2)
-set(CRYPTHASH_ISA_avx512 -march=x86-64 -mtune=generic -mavx2 -mavx512f -mavx512vl)
+# Compiler flags of each processor level, by architecture. No code tests the CPU at run time: a
+# library needs the level it is built for. The first level of each list is the architecture's
+# baseline. Both tables are kept whatever the build's architecture, for the Node.js package's
+# build file, which serves both (node/CMakeLists.txt).
+set(CRYPTHASH_LEVELS_aarch64 armv8 armv8_sha3)
+set(CRYPTHASH_LEVEL_FLAGS_armv8      -march=armv8-a)
+set(CRYPTHASH_LEVEL_FLAGS_armv8_sha3 -march=armv8.2-a+sha3)
+set(CRYPTHASH_LEVELS_x86_64 sse2 avx avx2 avx512 avx512bw vbmi2)
+set(CRYPTHASH_LEVEL_FLAGS_sse2   -march=x86-64 -mtune=generic)
+set(CRYPTHASH_LEVEL_FLAGS_avx    -march=x86-64 -mtune=generic -mavx)
+set(CRYPTHASH_LEVEL_FLAGS_avx2   -march=x86-64 -mtune=generic -mavx2)
+set(CRYPTHASH_LEVEL_FLAGS_avx512 -march=x86-64 -mtune=generic -mavx2 -mavx512f -mavx512vl)
 # AVX-512F/VL/BW/DQ without VBMI2: every AVX-512 server since Skylake-SP runs it.
-set(CRYPTHASH_ISA_avx512bw -march=x86-64 -mtune=generic -mavx2 -mavx512f -mavx512vl -mavx512bw
-                           -mavx512dq)
-set(CRYPTHASH_ISA_vbmi2  -march=x86-64 -mtune=generic -mavx2 -mavx512f -mavx512vl -mavx512bw
-                         -mavx512dq -mavx512vbmi2)
-endif()
+set(CRYPTHASH_LEVEL_FLAGS_avx512bw -march=x86-64 -mtune=generic -mavx2 -mavx512f -mavx512vl
+                                   -mavx512bw -mavx512dq)
+set(CRYPTHASH_LEVEL_FLAGS_vbmi2  -march=x86-64 -mtune=generic -mavx2 -mavx512f -mavx512vl
+                                 -mavx512bw -mavx512dq -mavx512vbmi2)
+# This build's levels: CRYPTHASH_ISA_<level>, and CRYPTHASH_BASE_ISA the baseline.
+list(GET CRYPTHASH_LEVELS_${CRYPTHASH_ARCH} 0 CRYPTHASH_BASE_ISA)
+foreach(level IN LISTS CRYPTHASH_LEVELS_${CRYPTHASH_ARCH})
+  set(CRYPTHASH_ISA_${level} ${CRYPTHASH_LEVEL_FLAGS_${level}})
+endforeach()
 
 set(CRYPTHASH_LIBRARY_DIR ${CMAKE_BINARY_DIR}/lib)
 set(CRYPTHASH_PROGRAM_DIR ${CMAKE_BINARY_DIR}/bin)
@@ -66,7 +70,7 @@ endif()
 # depends on whether its instance has fixed or extendable output, and the name of its driver on
 # whether the instance feeds forward. Each is recorded as CRYPTHASH_INSTANCE_<name> = its mode
 # (plain, feed_forward or extendable).
-set(CRYPTHASH_INSTANCES_HEADER ${CMAKE_CURRENT_LIST_DIR}/../include/crypthash_instances.h)
+cmake_path(SET CRYPTHASH_INSTANCES_HEADER NORMALIZE ${CMAKE_CURRENT_LIST_DIR}/../include/crypthash_instances.h)
 set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CRYPTHASH_INSTANCES_HEADER})
 # Each line of the list is X(name, ENUM, Type, mode, rate, digest, rounds), ended by a comment and
 # the backslash that continues the macro (read as text: a backslash would escape a list separator).

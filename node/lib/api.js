@@ -1,0 +1,352 @@
+'use strict';
+// The module's interface, written once over a backend: the native addon (lib/native.js) or the
+// WebAssembly module (lib/wasm.js). Both give the same low-level calls (init, update, final, copy,
+// hash, hmac*, kernel, instances); this file gives them node:crypto's shape: createHash returns a
+// Hash that is a stream.Transform, digests come as Buffers or strings, errors carry a code.
+
+const { Transform } = require('node:stream');
+const fs = require('node:fs');
+const { kMaxLength } = require('node:buffer');
+
+// Extendable output without an outputLength: 64 bytes, the tool's default of 512 bits.
+const kDefaultOutputLength = 64;
+// Files are read and hashed in pieces of this size where no thread pool does the work.
+const kFileChunk = 1 << 20;
+
+const kState = Symbol('crypthash.state');
+const kSpec = Symbol('crypthash.instance');
+const kLength = Symbol('crypthash.outputLength');
+const kBackend = Symbol('crypthash.backend');
+
+function codedError(Kind, code, message) {
+  const error = new Kind(message);
+  error.code = code;
+  return error;
+}
+
+function describe(value) {
+  if (value === null) return 'null';
+  if (typeof value === 'object' || typeof value === 'function') {
+    const name = value.constructor && value.constructor.name;
+    return name ? `an instance of ${name}` : typeof value;
+  }
+  return `type ${typeof value} (${String(value).slice(0, 20)})`;
+}
+
+function invalidType(name, expected, value) {
+  return codedError(TypeError, 'ERR_INVALID_ARG_TYPE',
+                    `The "${name}" argument must be ${expected}. Received ${describe(value)}`);
+}
+
+function finalized() {
+  return codedError(Error, 'ERR_CRYPTO_HASH_FINALIZED', 'Digest already called');
+}
+
+function checkEncoding(encoding) {
+  if (encoding !== undefined && encoding !== 'buffer' && !Buffer.isEncoding(encoding)) {
+    throw codedError(TypeError, 'ERR_UNKNOWN_ENCODING', `Unknown encoding: ${encoding}`);
+  }
+}
+
+// A Buffer, TypedArray or DataView as bytes; a string in the encoding (UTF-8 by default).
+function toBytes(data, encoding, name) {
+  if (typeof data === 'string') {
+    checkEncoding(encoding);
+    return Buffer.from(data, encoding === undefined || encoding === 'buffer' ? 'utf8' : encoding);
+  }
+  if (ArrayBuffer.isView(data)) {
+    return data instanceof Uint8Array ? data
+                                      : new Uint8Array(data.buffer, data.byteOffset, data.byteLength);
+  }
+  throw invalidType(name, 'of type string or an instance of Buffer, TypedArray, or DataView', data);
+}
+
+function encode(bytes, encoding) {
+  const buffer = Buffer.isBuffer(bytes) ? bytes
+                                        : Buffer.from(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  if (encoding === undefined || encoding === 'buffer') return buffer;
+  checkEncoding(encoding);
+  return buffer.toString(encoding);
+}
+
+function makeApi(backend) {
+  const specs = new Map();
+  backend.instances.forEach((instance, index) => {
+    specs.set(instance.name, Object.freeze({ ...instance, index }));
+  });
+  const names = Object.freeze([...specs.keys()]);
+
+  function lookup(algorithm) {
+    if (typeof algorithm !== 'string') throw invalidType('algorithm', 'of type string', algorithm);
+    const spec = specs.get(algorithm.toLowerCase());
+    if (spec === undefined) {
+      throw codedError(Error, 'ERR_CRYPTO_INVALID_DIGEST',
+                       `Invalid digest: ${algorithm} (choose from ${names.join(', ')})`);
+    }
+    return spec;
+  }
+
+  // The output length of an instance: its digest size, or outputLength for extendable output.
+  function outputLength(spec, options) {
+    if (options !== undefined && (options === null || typeof options !== 'object')) {
+      throw invalidType('options', 'of type object', options);
+    }
+    const asked = options === undefined ? undefined : options.outputLength;
+    if (asked === undefined) return spec.extendable ? kDefaultOutputLength : spec.digestSize;
+    if (typeof asked !== 'number') throw invalidType('options.outputLength', 'of type number', asked);
+    if (!Number.isSafeInteger(asked) || asked < 0 || asked > kMaxLength) {
+      throw codedError(RangeError, 'ERR_OUT_OF_RANGE',
+                       `The value of "options.outputLength" is out of range. It must be an integer ` +
+                       `>= 0 and <= ${kMaxLength}. Received ${asked}`);
+    }
+    if (!spec.extendable && asked !== spec.digestSize) {
+      throw codedError(Error, 'ERR_CRYPTO_INVALID_DIGEST_LENGTH',
+                       `${spec.name} has a fixed output of ${spec.digestSize} bytes, not ${asked}: ` +
+                       `outputLength applies to xof128 and xof160`);
+    }
+    return asked;
+  }
+
+  // Final output of a state, or none for an extendable instance asked for 0 bytes.
+  function finish(state, spec, length) {
+    return spec.extendable && length === 0 ? Buffer.alloc(0) : backend.final(state, length);
+  }
+
+  // ---- Hash: node:crypto's Hash, a Transform built only when used as a stream ------------------
+
+  function Hash(algorithm, options, from) {
+    if (!(this instanceof Hash)) return new Hash(algorithm, options, from);
+    const spec = from === undefined ? lookup(algorithm) : from[kSpec];
+    this[kSpec] = spec;
+    this[kLength] = outputLength(spec, options);
+    this[kState] = from === undefined ? backend.init(spec.index) : backend.copy(from[kState]);
+    this[kBackend] = backend;
+    this._options = options;
+  }
+  lazyTransform(Hash);
+
+  Hash.prototype.update = function update(data, inputEncoding) {
+    if (this[kState] === null) throw finalized();
+    backend.update(this[kState], toBytes(data, inputEncoding, 'data'));
+    return this;
+  };
+
+  Hash.prototype.digest = function digest(outputEncoding) {
+    if (this[kState] === null) throw finalized();
+    checkEncoding(outputEncoding);
+    const state = this[kState];
+    this[kState] = null;
+    return encode(finish(state, this[kSpec], this[kLength]), outputEncoding);
+  };
+
+  Hash.prototype.copy = function copy(options) {
+    if (this[kState] === null) throw finalized();
+    return new Hash(undefined, options === undefined ? this._options : options, this);
+  };
+
+  Hash.prototype._transform = function _transform(chunk, encoding, callback) {
+    try {
+      this.update(chunk, encoding);
+    } catch (error) {
+      callback(error);
+      return;
+    }
+    callback();
+  };
+
+  Hash.prototype._flush = function _flush(callback) {
+    try {
+      this.push(this.digest());
+    } catch (error) {
+      callback(error);
+      return;
+    }
+    callback();
+  };
+
+  // ---- Hmac: node:crypto's Hmac over the fixed-output instances ---------------------------------
+
+  function Hmac(algorithm, key, options) {
+    if (!(this instanceof Hmac)) return new Hmac(algorithm, key, options);
+    const spec = lookup(algorithm);
+    if (spec.extendable) {
+      throw codedError(Error, 'ERR_CRYPTO_INVALID_DIGEST',
+                       `Invalid digest: ${algorithm} (HMAC takes a fixed-output instance)`);
+    }
+    outputLength(spec, options);
+    this[kSpec] = spec;
+    this[kLength] = spec.digestSize;
+    this[kState] = backend.hmacInit(spec.index, keyBytes(key, options));
+    this[kBackend] = backend;
+  }
+  lazyTransform(Hmac);
+
+  Hmac.prototype.update = function update(data, inputEncoding) {
+    if (this[kState] === null) throw finalized();
+    backend.hmacUpdate(this[kState], toBytes(data, inputEncoding, 'data'));
+    return this;
+  };
+
+  // As node:crypto's Hmac: a second digest() gives an empty result rather than throwing.
+  Hmac.prototype.digest = function digest(outputEncoding) {
+    checkEncoding(outputEncoding);
+    if (this[kState] === null) return encode(Buffer.alloc(0), outputEncoding);
+    const state = this[kState];
+    this[kState] = null;
+    return encode(backend.hmacFinal(state, this[kLength]), outputEncoding);
+  };
+
+  Hmac.prototype._transform = Hash.prototype._transform;
+  Hmac.prototype._flush = Hash.prototype._flush;
+
+  function keyBytes(key, options) {
+    if (key !== null && typeof key === 'object' && typeof key.export === 'function' &&
+        key.type === 'secret') {
+      return key.export();  // a KeyObject from crypto.createSecretKey
+    }
+    const encoding = options && options.encoding;
+    if (typeof key === 'string' || ArrayBuffer.isView(key)) return toBytes(key, encoding, 'key');
+    if (key instanceof ArrayBuffer) return new Uint8Array(key);
+    throw invalidType('key', 'of type string or an instance of ArrayBuffer, Buffer, TypedArray, ' +
+                      'DataView or a secret KeyObject', key);
+  }
+
+  // ---- One-shot and batched calls -------------------------------------------------------------
+
+  // hash(algorithm, data[, outputEncoding]) as node:crypto's, hex by default; the third argument
+  // may also be { outputEncoding, outputLength }.
+  function hash(algorithm, data, outputEncoding) {
+    const spec = lookup(algorithm);
+    const bytes = toBytes(data, undefined, 'data');
+    let options;
+    if (outputEncoding !== null && typeof outputEncoding === 'object') {
+      options = outputEncoding;
+      outputEncoding = options.outputEncoding;
+    }
+    if (outputEncoding === undefined) outputEncoding = 'hex';
+    checkEncoding(outputEncoding);
+    const length = outputLength(spec, options);
+    const out = spec.extendable && length === 0 ? Buffer.alloc(0)
+                                                : backend.hash(spec.index, bytes, length);
+    return encode(out, outputEncoding);
+  }
+
+  function asyncOptions(options) {
+    if (options === undefined) return {};
+    if (options === null || typeof options !== 'object') {
+      throw invalidType('options', 'of type object', options);
+    }
+    checkEncoding(options.encoding);
+    return options;
+  }
+
+  // hashFile(algorithm, path[, { outputLength, encoding }]): a Promise of the file's digest. The
+  // native backend reads and hashes on libuv's thread pool; the WebAssembly one hashes a piece
+  // per turn of the event loop.
+  function hashFile(algorithm, path, options) {
+    return new Promise((resolve, reject) => {
+      const spec = lookup(algorithm);
+      options = asyncOptions(options);
+      const length = outputLength(spec, options);
+      if (typeof path !== 'string' && !Buffer.isBuffer(path) && !(path instanceof URL)) {
+        throw invalidType('path', 'of type string or an instance of Buffer or URL', path);
+      }
+      const name = path instanceof URL ? require('node:url').fileURLToPath(path) : path.toString();
+      const done = backend.hashFile !== undefined
+                       ? backend.hashFile(spec.index, name, length)
+                       : hashFileInPieces(spec, name, length);
+      done.then((out) => resolve(encode(out, options.encoding)), reject);
+    });
+  }
+
+  async function hashFileInPieces(spec, path, length) {
+    const file = await fs.promises.open(path, 'r');
+    try {
+      const state = backend.init(spec.index);
+      const piece = Buffer.allocUnsafe(kFileChunk);
+      for (;;) {
+        const { bytesRead } = await file.read(piece, 0, piece.length, null);
+        if (bytesRead === 0) break;
+        backend.update(state, piece.subarray(0, bytesRead));
+      }
+      return finish(state, spec, length);
+    } finally {
+      await file.close();
+    }
+  }
+
+  // hashMany(algorithm, messages[, { outputLength, encoding }]): a Promise of the digests, one per
+  // message, as one call of hash() each would give them.
+  function hashMany(algorithm, messages, options) {
+    return new Promise((resolve, reject) => {
+      const spec = lookup(algorithm);
+      options = asyncOptions(options);
+      const length = outputLength(spec, options);
+      if (!Array.isArray(messages)) {
+        throw invalidType('messages', 'an instance of Array', messages);
+      }
+      const views = messages.map((m, i) => toBytes(m, undefined, `messages[${i}]`));
+      let done;
+      if (spec.extendable && length === 0) {
+        done = Promise.resolve(views.map(() => Buffer.alloc(0)));
+      } else if (backend.hashMany !== undefined) {
+        done = backend.hashMany(spec.index, views, length);
+      } else {
+        done = Promise.resolve(views.map((v) => backend.hash(spec.index, v, length)));
+      }
+      done.then((outs) => resolve(outs.map((o) => encode(o, options.encoding))), reject);
+    });
+  }
+
+  // useKernel(name): runs the library on that kernel from now on (null: the automatic choice).
+  function useKernel(name) {
+    if (name !== null && name !== undefined && typeof name !== 'string') {
+      throw invalidType('name', 'of type string or null', name);
+    }
+    const rc = backend.useKernel(name === undefined ? null : name);
+    if (rc !== 0) {
+      const why = rc === 9 ? 'this machine cannot run it' : 'no such kernel';
+      throw codedError(Error, rc === 9 ? 'ERR_CRYPTHASH_UNSUPPORTED' : 'ERR_CRYPTHASH_KERNEL',
+                       `kernel ${name}: ${why} (kernels: ${backend.kernels().join(', ')})`);
+    }
+  }
+
+  return {
+    createHash: (algorithm, options) => new Hash(algorithm, options),
+    createHmac: (algorithm, key, options) => new Hmac(algorithm, key, options),
+    hash,
+    hashFile,
+    hashMany,
+    getHashes: () => names.slice(),
+    kernel: () => backend.kernel(),
+    kernels: () => backend.kernels(),
+    useKernel,
+    backend: backend.name,
+    Hash,
+    Hmac,
+  };
+}
+
+// Makes Ctor a stream.Transform whose stream state is built at its first use as a stream, so that
+// a hash used only through update() and digest() costs no stream construction.
+function lazyTransform(Ctor) {
+  Object.setPrototypeOf(Ctor.prototype, Transform.prototype);
+  Object.setPrototypeOf(Ctor, Transform);
+  for (const property of ['_readableState', '_writableState']) {
+    Object.defineProperty(Ctor.prototype, property, {
+      configurable: true,
+      enumerable: true,
+      get() {
+        Transform.call(this, this._options);
+        return this[property];
+      },
+      set(value) {
+        Object.defineProperty(this, property, {
+          value, configurable: true, enumerable: true, writable: true,
+        });
+      },
+    });
+  }
+}
+
+module.exports = { makeApi };

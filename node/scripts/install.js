@@ -32,7 +32,7 @@ function main() {
     console.log('crypthash: no node-gyp found: using the WebAssembly module');
     return;
   }
-  const args = [gyp, 'rebuild'];
+  const args = [gyp, 'rebuild', '--jobs', 'max'];
   const headers = installedHeaders();
   if (!process.env.npm_config_nodedir && headers !== null) args.push(`--nodedir=${headers}`);
   const result = spawnSync(process.execPath, args, { cwd: root, stdio: 'inherit' });

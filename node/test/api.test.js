@@ -1,0 +1,284 @@
+'use strict';
+// The package's interface on one backend (CRYPTHASH_NODE_BACKEND: native, wasm-simd or
+// wasm-plain): every instance against the known answers and against the tool on random
+// messages, fed whole, in random chunks, through pipeline() and copied midway; long extendable
+// output; hashMany and hashFile against single calls; HMAC; every kernel; the errors.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { Readable, Writable } = require('node:stream');
+const { pipeline } = require('node:stream/promises');
+
+const pkg = process.env.CRYPTHASH_NODE_PACKAGE;
+const tool = process.env.CRYPTHASH_TOOL;
+const which = process.env.CRYPTHASH_NODE_BACKEND || 'native';
+const { makeApi } = require(path.join(pkg, 'lib', 'api.js'));
+
+function loadBackend() {
+  if (which === 'native') return require(path.join(pkg, 'lib', 'native.js')).load();
+  const wasm = require(path.join(pkg, 'lib', 'wasm.js'));
+  return wasm.load({ simd: which === 'wasm-simd' });
+}
+const backend = loadBackend();
+assert.ok(backend, `no ${which} backend in ${pkg}`);
+const crypthash = makeApi(backend);
+
+const instances = backend.instances;
+const extendable = (name) => instances.find((i) => i.name === name).extendable;
+
+// A small deterministic generator, so that a failure repeats.
+function generator(seed) {
+  let x = BigInt(seed) | 1n;
+  return (n) => {
+    x ^= (x << 13n) & 0xffffffffffffffffn;
+    x ^= x >> 7n;
+    x ^= (x << 17n) & 0xffffffffffffffffn;
+    return Number(x % BigInt(n));
+  };
+}
+function randomBytes(random, n) {
+  const b = Buffer.alloc(n);
+  for (let i = 0; i < n; ++i) b[i] = random(256);
+  return b;
+}
+
+const work = fs.mkdtempSync(path.join(os.tmpdir(), `crypthash-node-${which}-`));
+test.after(() => fs.rmSync(work, { recursive: true, force: true }));
+
+// The tool's hex output for each file: one run per instance (and output length, and key).
+function toolDigests(name, files, { bits, keyFile } = {}) {
+  const args = ['-a', name];
+  if (bits !== undefined) args.push('-l', String(bits));
+  if (keyFile !== undefined) args.push('--hmac', keyFile);
+  const out = execFileSync(tool, [...args, ...files], { encoding: 'utf8', maxBuffer: 1 << 28 });
+  // Plain lines are "HEX  FILE"; MACs come tagged, "HMAC-NAME (FILE) = HEX".
+  return out.trim().split('\n').map((line) => (line.includes(') = ') ? line.split(' = ').pop()
+                                                                     : line.split(/\s+/)[0]));
+}
+
+// Lengths around the rates (120 to 160 bytes), a few blocks, and more than a 64 KiB scratch.
+const lengths = [0, 1, 7, 119, 120, 121, 127, 128, 129, 151, 152, 153, 159, 160, 161, 1000, 4096,
+                 70001];
+const random = generator(20261219);
+const messages = lengths.map((n) => randomBytes(random, n));
+const files = messages.map((m, i) => {
+  const file = path.join(work, `m${i}`);
+  fs.writeFileSync(file, m);
+  return file;
+});
+const outputBytes = (name) => (extendable(name) ? 100 : instances.find((i) => i.name === name).digestSize);
+const expected = new Map(instances.map(({ name }) => [
+  name, toolDigests(name, files, extendable(name) ? { bits: 800 } : {})]));
+const options = (name) => (extendable(name) ? { outputLength: 100 } : undefined);
+
+test('the known answers', () => {
+  const answers = JSON.parse(fs.readFileSync(process.env.CRYPTHASH_KNOWN_ANSWERS, 'utf8'));
+  const byte = { zeros: () => 0, ones: () => 0xff, abc: (i) => 'abc'.charCodeAt(i % 3),
+                 top_bit: (i) => (i === 0 ? 0x80 : 0), counter: (i) => i & 0xff };
+  let checked = 0;
+  for (const a of answers) {
+    if (a.databitlen % 8 !== 0 || a.hashbitlen % 8 !== 0) continue;  // whole bytes only here
+    const message = Buffer.alloc(a.databitlen / 8);
+    for (let i = 0; i < message.length; ++i) message[i] = byte[a.message](i);
+    const out = crypthash.hash(a.instance, message, { outputEncoding: 'buffer',
+      outputLength: extendable(a.instance) ? a.hashbitlen / 8 : undefined });
+    const at = a.at < 0 ? out.length + a.at : a.at;
+    assert.equal(out.subarray(at, at + a.hex.length / 2).toString('hex'), a.hex,
+                 `${a.instance}, ${a.databitlen} bits of ${a.message}`);
+    ++checked;
+  }
+  assert.ok(checked >= 30, `only ${checked} known answers in whole bytes`);
+});
+
+test('every instance equals the tool: whole, in chunks, through pipeline, copied midway', async () => {
+  for (const { name } of instances) {
+    for (let m = 0; m < messages.length; ++m) {
+      const message = messages[m];
+      const want = expected.get(name)[m];
+      const what = `${name}, ${message.length} bytes`;
+      assert.equal(crypthash.hash(name, message, { outputEncoding: 'hex', ...options(name) }),
+                   want, `${what}: hash()`);
+
+      // Random chunks as Buffers, Uint8Arrays, DataViews, Uint32Arrays and latin1 strings, with a
+      // copy taken at a random point that then gets the same rest.
+      const h = crypthash.createHash(name, options(name));
+      const cut = random(message.length + 1);
+      let copy = null;
+      for (let at = 0; at <= message.length;) {
+        if (copy === null && at >= cut) copy = h.copy();
+        if (at === message.length) break;
+        const n = Math.min(message.length - at, 1 + random(300));
+        const piece = message.subarray(at, at + n);
+        const kind = random(5);
+        if (kind === 0) h.update(piece);
+        else if (kind === 1) h.update(new Uint8Array(piece));
+        else if (kind === 2) h.update(new DataView(piece.buffer, piece.byteOffset, n));
+        else if (kind === 3 && n % 4 === 0) h.update(new Uint32Array(new Uint8Array(piece).buffer));
+        else h.update(piece.toString('latin1'), 'latin1');
+        if (copy !== null) copy.update(piece);
+        at += n;
+      }
+      assert.equal(h.digest('hex'), want, `${what}: chunks`);
+      assert.equal(copy.digest('hex'), want, `${what}: copy at ${cut}`);
+
+      if (m % 4 === 0) {
+        const chunks = [];
+        for (let at = 0; at < message.length; at += 64 + random(1000)) {
+          chunks.push(message.subarray(at, at + 64 + random(1000)));
+        }
+        const piped = [];
+        await pipeline(Readable.from(chunks.length ? chunks : []),
+                       crypthash.createHash(name, options(name)),
+                       new Writable({ write(c, e, cb) { piped.push(c); cb(); } }));
+        const whole = Buffer.concat(chunks);
+        assert.equal(Buffer.concat(piped).toString('hex'),
+                     crypthash.hash(name, whole, { outputEncoding: 'hex', ...options(name) }),
+                     `${what}: pipeline`);
+      }
+    }
+  }
+});
+
+test('encodings of input and output', () => {
+  const h = crypthash.createHash('sponge512').update('616263', 'hex');
+  const hex = crypthash.hash('sponge512', 'abc');
+  assert.equal(h.digest('base64'), Buffer.from(hex, 'hex').toString('base64'));
+  assert.equal(crypthash.hash('sponge512', Buffer.from('abc'), 'base64url'),
+               Buffer.from(hex, 'hex').toString('base64url'));
+  assert.ok(crypthash.hash('sponge512', 'abc', 'buffer').equals(Buffer.from(hex, 'hex')));
+  assert.equal(crypthash.createHash('sponge512').update('ab').update('c', 'utf8').digest('hex'), hex);
+  // Strings are UTF-8 unless an encoding is given.
+  assert.equal(crypthash.hash('xof128', 'é'), crypthash.hash('xof128', Buffer.from([0xc3, 0xa9])));
+});
+
+test('long extendable output equals the tool; shorter outputs are its prefixes', () => {
+  const bytes = 3_000_000;
+  for (const name of ['xof128', 'xof160']) {
+    const want = toolDigests(name, [files[15]], { bits: bytes * 8 })[0];
+    const out = crypthash.createHash(name, { outputLength: bytes }).update(messages[15]).digest();
+    assert.equal(out.length, bytes);
+    assert.equal(out.toString('hex'), want, name);
+    for (const n of [0, 1, 63, 64, 65, 1000]) {
+      const short = crypthash.hash(name, messages[15], { outputEncoding: 'buffer', outputLength: n });
+      assert.ok(short.equals(out.subarray(0, n)), `${name}, ${n} bytes`);
+    }
+    // Without outputLength: 64 bytes.
+    assert.equal(crypthash.createHash(name).digest().length, 64);
+  }
+});
+
+test('hashMany equals one hash() each; hashFile equals the tool', async () => {
+  for (const { name } of instances) {
+    const outs = await crypthash.hashMany(name, messages, { encoding: 'hex', ...options(name) });
+    assert.deepEqual(outs, expected.get(name), `${name}: hashMany`);
+    assert.deepEqual(await crypthash.hashMany(name, []), []);
+  }
+  const big = path.join(work, 'big');
+  const block = randomBytes(random, 1 << 16);
+  fs.writeFileSync(big, Buffer.concat(Array.from({ length: 48 }, () => block)));  // 3 MiB
+  for (const name of ['sponge384', 'xof160']) {
+    const bits = extendable(name) ? 800 : undefined;
+    const got = await crypthash.hashFile(name, big, { encoding: 'hex', ...options(name) });
+    assert.equal(got, toolDigests(name, [big], { bits })[0], `${name}: hashFile`);
+  }
+  assert.equal(await crypthash.hashFile('sponge384', files[0], { encoding: 'hex' }),
+               expected.get('sponge384')[0], 'an empty file');
+});
+
+test('HMAC equals the tool, with keys shorter and longer than a block', () => {
+  for (const keyLength of [0, 5, 128, 300]) {
+    const key = randomBytes(random, keyLength);
+    const keyFile = path.join(work, `key${keyLength}`);
+    fs.writeFileSync(keyFile, key);
+    for (const { name, extendable: xof } of instances) {
+      if (xof) continue;
+      const want = toolDigests(name, [files[9], files[0]], { keyFile });
+      const mac = crypthash.createHmac(name, key);
+      mac.update(messages[9].subarray(0, 17)).update(messages[9].subarray(17));
+      assert.equal(mac.digest('hex'), want[0], `${name}, key of ${keyLength} bytes`);
+      assert.equal(mac.digest('hex'), '', 'a second digest() is empty, as node:crypto has it');
+      assert.equal(crypthash.createHmac(name, key).digest('hex'), want[1], `${name}: empty message`);
+    }
+  }
+  const secret = require('node:crypto').createSecretKey(Buffer.from('k'));
+  assert.equal(crypthash.createHmac('sponge512', secret).update('m').digest('hex'),
+               crypthash.createHmac('sponge512', 'k').update('m').digest('hex'), 'a KeyObject');
+});
+
+test('every kernel this machine runs gives the same digests', () => {
+  const before = crypthash.kernel();
+  assert.ok(crypthash.kernels().includes(before));
+  try {
+    for (const kernel of crypthash.kernels()) {
+      try {
+        crypthash.useKernel(kernel);
+      } catch (error) {
+        assert.equal(error.code, 'ERR_CRYPTHASH_UNSUPPORTED', kernel);
+        continue;
+      }
+      assert.equal(crypthash.kernel(), kernel);
+      for (const { name } of instances) {
+        for (const m of [0, 9, 17]) {
+          assert.equal(crypthash.hash(name, messages[m], { outputEncoding: 'hex', ...options(name) }),
+                       expected.get(name)[m], `${name} on ${kernel}, ${messages[m].length} bytes`);
+        }
+      }
+    }
+  } finally {
+    crypthash.useKernel(null);
+  }
+  assert.equal(crypthash.kernel(), before);
+  assert.throws(() => crypthash.useKernel('no-such-kernel'), { code: 'ERR_CRYPTHASH_KERNEL' });
+});
+
+test('errors carry node:crypto codes', async () => {
+  const finished = crypthash.createHash('sponge384');
+  finished.digest();
+  const cases = [
+    [() => crypthash.createHash('sha512'), 'ERR_CRYPTO_INVALID_DIGEST'],
+    [() => crypthash.createHash(42), 'ERR_INVALID_ARG_TYPE'],
+    [() => crypthash.hash('SPONGE384x', 'a'), 'ERR_CRYPTO_INVALID_DIGEST'],
+    [() => finished.update('a'), 'ERR_CRYPTO_HASH_FINALIZED'],
+    [() => finished.digest(), 'ERR_CRYPTO_HASH_FINALIZED'],
+    [() => finished.copy(), 'ERR_CRYPTO_HASH_FINALIZED'],
+    [() => crypthash.createHash('sponge384').update(42), 'ERR_INVALID_ARG_TYPE'],
+    [() => crypthash.createHash('sponge384').update({}), 'ERR_INVALID_ARG_TYPE'],
+    [() => crypthash.createHash('sponge384').update('a', 'no-such-encoding'), 'ERR_UNKNOWN_ENCODING'],
+    [() => crypthash.createHash('sponge384').digest('no-such-encoding'), 'ERR_UNKNOWN_ENCODING'],
+    [() => crypthash.createHash('sponge384', { outputLength: 32 }), 'ERR_CRYPTO_INVALID_DIGEST_LENGTH'],
+    [() => crypthash.createHash('xof128', { outputLength: -1 }), 'ERR_OUT_OF_RANGE'],
+    [() => crypthash.createHash('xof128', { outputLength: 1.5 }), 'ERR_OUT_OF_RANGE'],
+    [() => crypthash.createHash('xof128', { outputLength: '8' }), 'ERR_INVALID_ARG_TYPE'],
+    [() => crypthash.createHash('xof128', 8), 'ERR_INVALID_ARG_TYPE'],
+    [() => crypthash.createHmac('xof128', 'k'), 'ERR_CRYPTO_INVALID_DIGEST'],
+    [() => crypthash.createHmac('sponge384', 42), 'ERR_INVALID_ARG_TYPE'],
+    [() => crypthash.useKernel(3), 'ERR_INVALID_ARG_TYPE'],
+  ];
+  for (const [call, code] of cases) assert.throws(call, { code }, call.toString());
+  // The same output length as the digest is accepted.
+  assert.equal(crypthash.createHash('sponge384', { outputLength: 48 }).digest().length, 48);
+
+  await assert.rejects(crypthash.hashFile('sponge384', path.join(work, 'absent')), { code: 'ENOENT' });
+  await assert.rejects(crypthash.hashFile('sponge384', work), { code: 'EISDIR' });
+  await assert.rejects(crypthash.hashFile('nope', files[0]), { code: 'ERR_CRYPTO_INVALID_DIGEST' });
+  await assert.rejects(crypthash.hashFile('sponge384', 42), { code: 'ERR_INVALID_ARG_TYPE' });
+  await assert.rejects(crypthash.hashMany('sponge384', 'abc'), { code: 'ERR_INVALID_ARG_TYPE' });
+  await assert.rejects(crypthash.hashMany('sponge384', [Buffer.from('a'), 7]),
+                       { code: 'ERR_INVALID_ARG_TYPE' });
+
+  // A stream that is fed after its end reports the error rather than hashing on.
+  const h = crypthash.createHash('sponge384');
+  h.end('abc');
+  const [digest] = await h.toArray();
+  assert.equal(digest.toString('hex'), crypthash.hash('sponge384', 'abc'));
+  assert.throws(() => h.update('more'), { code: 'ERR_CRYPTO_HASH_FINALIZED' });
+});
+
+test('getHashes and the backend', () => {
+  assert.deepEqual(crypthash.getHashes(), instances.map((i) => i.name));
+  assert.equal(crypthash.backend, which === 'native' ? 'native' : 'wasm');
+  assert.ok(crypthash.createHash('sponge384') instanceof require('node:stream').Transform);
+});

@@ -1,0 +1,88 @@
+'use strict';
+// The packed tarball installed offline into a fresh folder, as a user installs it: npm builds the
+// addon from the tarball's sources with node-gyp against the installed Node.js headers, and the
+// package hashes as the tool does. Installed with the native build turned off, it takes the
+// WebAssembly module with the same results.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+
+const pkg = process.env.CRYPTHASH_NODE_PACKAGE;
+const tool = process.env.CRYPTHASH_TOOL;
+const version = JSON.parse(fs.readFileSync(path.join(pkg, 'package.json'), 'utf8')).version;
+const hasWasm = fs.existsSync(path.join(pkg, 'wasm'));
+
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'crypthash-npm-'));
+test.after(() => fs.rmSync(work, { recursive: true, force: true }));
+// An empty cache of npm's own: nothing may come from anywhere but the tarball.
+const env = { ...process.env, npm_config_cache: path.join(work, 'cache'), npm_config_offline: 'true',
+              npm_config_audit: 'false', npm_config_fund: 'false', npm_config_update_notifier: 'false' };
+delete env.npm_config_nodedir;
+
+function npm(args, cwd, extra = {}) {
+  return execFileSync('npm', args, { cwd, env: { ...env, ...extra }, encoding: 'utf8',
+                                     stdio: ['ignore', 'pipe', 'pipe'] });
+}
+
+let tarball;
+test('npm pack makes a tarball of the package and its sources, without build output', () => {
+  const out = npm(['pack', '--json', '--pack-destination', work, pkg], work);
+  const [info] = JSON.parse(out);
+  tarball = path.join(work, info.filename);
+  assert.equal(info.filename, `crypthash-${version}.tgz`);
+  const names = info.files.map((f) => f.path);
+  for (const needed of ['package.json', 'index.js', 'index.d.ts', 'binding.gyp', 'lib/api.js',
+                        'scripts/install.js', 'src/addon.c', 'src/libcrypthash/hasher.cpp',
+                        'src/generated/x86_64/libcrypthash_kernels.inc',
+                        'src/generated/aarch64/libcrypthash_kernels.inc']) {
+    assert.ok(names.includes(needed), `${needed} is not in the tarball`);
+  }
+  if (hasWasm) assert.ok(names.some((n) => /^wasm\/.*\.wasm$/.test(n)), 'no WebAssembly module');
+  assert.ok(!names.some((n) => n.startsWith('build/')), 'build output in the tarball');
+});
+
+function installInto(name, extra) {
+  const dir = path.join(work, name);
+  fs.mkdirSync(dir);
+  fs.writeFileSync(path.join(dir, 'package.json'), JSON.stringify({ name: `t-${name}`, private: true }));
+  npm(['install', '--foreground-scripts', tarball], dir, extra);
+  return dir;
+}
+
+// The digests of "abc" under every instance, computed in the installed package by a fresh node.
+function digestsIn(dir) {
+  const script = `const c = require('crypthash');
+    console.log(JSON.stringify({ backend: c.backend,
+      digests: c.getHashes().map((n) => c.hash(n, 'abc')) }));`;
+  return JSON.parse(execFileSync(process.execPath, ['-e', script], { cwd: dir, encoding: 'utf8' }));
+}
+
+function toolDigests() {
+  const abc = path.join(work, 'abc');
+  fs.writeFileSync(abc, 'abc');
+  return ['sponge384', 'sponge512', 'fsponge768', 'fsponge1024', 'xof128', 'xof160'].map((n) =>
+    execFileSync(tool, ['-a', n, abc], { encoding: 'utf8' }).split(/\s+/)[0]);
+}
+
+test('installed offline into a fresh folder, the addon is built and hashes as the tool', () => {
+  const dir = installInto('native');
+  assert.ok(fs.existsSync(path.join(dir, 'node_modules', 'crypthash', 'build', 'Release',
+                                    'crypthash.node')), 'no addon was built');
+  const got = digestsIn(dir);
+  assert.equal(got.backend, 'native');
+  assert.deepEqual(got.digests, toolDigests());
+});
+
+test('installed without the native build, it takes the WebAssembly module', (t) => {
+  if (!hasWasm) {
+    t.skip('this build has no WebAssembly modules (no wasm32 toolchain)');
+    return;
+  }
+  const dir = installInto('wasm', { CRYPTHASH_NODE_NATIVE: '0' });
+  const got = digestsIn(dir);
+  assert.equal(got.backend, 'wasm');
+  assert.deepEqual(got.digests, toolDigests());
+});

@@ -1,16 +1,74 @@
 'use strict';
 // The native backend: the addon that the package's install step built (build/Release), or null
-// where there is none, so that the caller can take the WebAssembly module instead.
+// where there is none, so that the caller can take the WebAssembly module instead. Hashes in
+// progress live in Buffers of the addon's state size: a copy is a Buffer copy, and a state is
+// zeroed once its digest is taken. MAC states, which stand for the key, get memory of their own
+// rather than a slice of Buffer's shared pool.
 const path = require('node:path');
 
-function load() {
+function openAddon() {
   try {
     return require(path.join(__dirname, '..', 'build', 'Release', 'crypthash.node'));
   } catch (error) {
-    if (error && error.code === 'MODULE_NOT_FOUND') return null;
-    if (error && error.code === 'ERR_DLOPEN_FAILED') return null;
+    if (error && (error.code === 'MODULE_NOT_FOUND' || error.code === 'ERR_DLOPEN_FAILED')) {
+      return null;
+    }
     throw error;
   }
+}
+
+function load() {
+  const addon = openAddon();
+  if (addon === null) return null;
+  const { stateSize, hmacStateSize } = addon;
+  return {
+    name: 'native',
+    instances: addon.instances,
+    kernel: addon.kernel,
+    kernels: addon.kernels,
+    useKernel: addon.useKernel,
+    init(index) {
+      const state = Buffer.allocUnsafe(stateSize);
+      addon.init(state, index);
+      return state;
+    },
+    update: addon.update,
+    final(state, n) {
+      const out = Buffer.allocUnsafe(n);
+      addon.final(state, out);
+      state.fill(0);
+      return out;
+    },
+    copy(state) {
+      const copy = Buffer.allocUnsafe(stateSize);
+      state.copy(copy);
+      return copy;
+    },
+    hash(index, data, n) {
+      const out = Buffer.allocUnsafe(n);
+      addon.hash(index, data, out);
+      return out;
+    },
+    hmacInit(index, key) {
+      const state = Buffer.allocUnsafeSlow(hmacStateSize);
+      addon.hmacInit(state, index, key);
+      return state;
+    },
+    hmacUpdate: addon.hmacUpdate,
+    hmacFinal(state, n) {
+      const out = Buffer.allocUnsafe(n);
+      addon.hmacFinal(state, out);
+      state.fill(0);
+      return out;
+    },
+    hmacCopy(state) {
+      const copy = Buffer.allocUnsafeSlow(hmacStateSize);
+      state.copy(copy);
+      return copy;
+    },
+    hashMany: addon.hashMany,
+    hashFile: addon.hashFile,
+  };
 }
 
 module.exports = { load };

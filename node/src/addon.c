@@ -1,7 +1,6 @@
 /* The native backend of the Node.js package: libcrypthash through Node-API (version 8, so one
  * binary serves every Node.js with that level). It checks types and turns the library's error
- * codes into Errors; lib/api.js gives it node:crypto's shape. Hashes in progress are malloc'd
- * structs behind external values, wiped and freed when collected. hashMany and hashFile run on
+ * codes into Errors; lib/native.js and lib/api.js give it node:crypto's shape. hashMany and hashFile run on
  * libuv's thread pool: their inputs are copied (or read) there, so nothing the caller changes or
  * detaches meanwhile is read. */
 #define NAPI_VERSION 8
@@ -144,73 +143,59 @@ static napi_value make_buffer(napi_env env, size_t bytes, unsigned char **data) 
 
 /* ---- Hashes in progress ------------------------------------------------------------------------- */
 
-/* Both kinds of state, one struct, so that one finalizer serves. */
+/* A hash or MAC in progress lives in a Buffer of kStateSize (kHmacStateSize) bytes that
+ * lib/native.js allocates, copies (copy()) and zeroes after the digest: no allocation or
+ * finalizer here, which would cost more than hashing a short message. */
 typedef struct {
-  int hmac;
-  enum crypthash_instance instance;
-  union {
-    crypthash_hasher hash;
-    crypthash_hmac_hasher mac;
-  } u;
-} State;
+  int32_t hmac;
+  int32_t instance;
+  crypthash_hasher hash;
+} HashState;
+
+typedef struct {
+  int32_t hmac;
+  int32_t instance;
+  crypthash_hmac_hasher mac;
+} MacState;
 
 static void wipe(void *p, size_t n) {
   volatile unsigned char *v = p;
   while (n--) *v++ = 0;
 }
 
-static void free_state(napi_env env, void *data, void *hint) {
-  (void)env;
-  (void)hint;
-  wipe(data, sizeof(State));
-  free(data);
-}
-
-static napi_value wrap_state(napi_env env, State *s) {
-  napi_value external;
-  if (napi_create_external(env, s, free_state, NULL, &external) != napi_ok) {
-    free_state(env, s, NULL);
-    return throw_pending(env);
-  }
-  return external;
-}
-
-static State *new_state(napi_env env, int hmac) {
-  State *s = malloc(sizeof(State));
-  if (s == NULL) {
-    napi_throw_error(env, "ERR_MEMORY_ALLOCATION_FAILED", "out of memory for a hash state");
-    return NULL;
-  }
-  memset(s, 0, sizeof *s);
-  s->hmac = hmac;
-  return s;
-}
-
-static State *get_state(napi_env env, napi_value v, int hmac) {
-  napi_valuetype type;
-  void *p = NULL;
-  if (napi_typeof(env, v, &type) != napi_ok || type != napi_external ||
-      napi_get_value_external(env, v, &p) != napi_ok || p == NULL ||
-      ((State *)p)->hmac != hmac) {
+/* The state Buffer: of the kind's size and aligned for its words. */
+static void *get_state(napi_env env, napi_value v, int hmac) {
+  const unsigned char *p;
+  size_t bytes;
+  if (!get_bytes(env, v, &p, &bytes)) return NULL;
+  const size_t want = hmac ? sizeof(MacState) : sizeof(HashState);
+  if (bytes != want || (uintptr_t)p % _Alignof(uint64_t) != 0) {
     throw_type(env, "not a hash state of this module");
     return NULL;
   }
-  return p;
+  return (void *)p;
 }
 
+/* A Buffer to write into. */
+static int get_output(napi_env env, napi_value v, unsigned char **out, size_t *bytes) {
+  const unsigned char *p;
+  if (!get_bytes(env, v, &p, bytes)) return 0;
+  *out = (unsigned char *)p;
+  return 1;
+}
+
+/* init(state, index): starts a hash of the instance in the state Buffer. */
 static napi_value Init(napi_env env, napi_callback_info info) {
-  napi_value argv[1];
+  napi_value argv[2];
   enum crypthash_instance instance;
-  if (!get_args(env, info, 1, argv) || !get_instance(env, argv[0], &instance)) return NULL;
-  State *s = new_state(env, 0);
+  if (!get_args(env, info, 2, argv) || !get_instance(env, argv[1], &instance)) return NULL;
+  HashState *s = get_state(env, argv[0], 0);
   if (s == NULL) return NULL;
-  s->instance = instance;
-  int rc = crypthash_init(&s->u.hash, instance);
-  if (rc != CRYPTHASH_OK) {
-    free_state(env, s, NULL);
-    return throw_library_error(env, rc);
-  }
-  return wrap_state(env, s);
+  s->hmac = 0;
+  s->instance = (int32_t)instance;
+  int rc = crypthash_init(&s->hash, instance);
+  if (rc != CRYPTHASH_OK) return throw_library_error(env, rc);
+  return NULL;
 }
 
 static napi_value Update(napi_env env, napi_callback_info info) {
@@ -218,80 +203,65 @@ static napi_value Update(napi_env env, napi_callback_info info) {
   const unsigned char *data;
   size_t bytes;
   if (!get_args(env, info, 2, argv)) return throw_pending(env);
-  State *s = get_state(env, argv[0], 0);
+  HashState *s = get_state(env, argv[0], 0);
   if (s == NULL || !get_bytes(env, argv[1], &data, &bytes)) return NULL;
-  int rc = crypthash_update(&s->u.hash, data, bytes);
+  int rc = crypthash_update(&s->hash, data, bytes);
   if (rc != CRYPTHASH_OK) return throw_library_error(env, rc);
   return NULL;
 }
 
-/* Fixed output: the digest (n its size); extendable output: the next n bytes. */
+/* final(state, out): fixed output, the digest (out its size); extendable output, the next
+ * out.length bytes. */
 static napi_value Final(napi_env env, napi_callback_info info) {
   napi_value argv[2];
+  unsigned char *out;
   size_t n;
   if (!get_args(env, info, 2, argv)) return throw_pending(env);
-  State *s = get_state(env, argv[0], 0);
-  if (s == NULL || !get_length(env, argv[1], &n)) return NULL;
-  unsigned char *out;
-  napi_value buffer = make_buffer(env, n, &out);
-  if (buffer == NULL) return throw_pending(env);
+  HashState *s = get_state(env, argv[0], 0);
+  if (s == NULL || !get_output(env, argv[1], &out, &n)) return NULL;
   const int extendable = crypthash_digest_size(s->instance) == 0;
-  int rc = extendable ? crypthash_squeeze(&s->u.hash, out, n)
-                      : crypthash_final(&s->u.hash, out, n);
+  int rc = extendable ? crypthash_squeeze(&s->hash, out, n) : crypthash_final(&s->hash, out, n);
   if (rc != CRYPTHASH_OK) return throw_library_error(env, rc);
-  return buffer;
+  return NULL;
 }
 
-static napi_value Copy(napi_env env, napi_callback_info info) {
-  napi_value argv[1];
-  if (!get_args(env, info, 1, argv)) return throw_pending(env);
-  State *from = get_state(env, argv[0], 0);
-  if (from == NULL) return NULL;
-  State *s = new_state(env, 0);
-  if (s == NULL) return NULL;
-  memcpy(s, from, sizeof *s);
-  return wrap_state(env, s);
-}
-
+/* hash(index, data, out): one shot into out (its length the output length). */
 static napi_value Hash(napi_env env, napi_callback_info info) {
   napi_value argv[3];
   enum crypthash_instance instance;
   const unsigned char *data;
+  unsigned char *out;
   size_t bytes, n;
   if (!get_args(env, info, 3, argv) || !get_instance(env, argv[0], &instance) ||
-      !get_bytes(env, argv[1], &data, &bytes) || !get_length(env, argv[2], &n)) {
+      !get_bytes(env, argv[1], &data, &bytes) || !get_output(env, argv[2], &out, &n)) {
     return throw_pending(env);
   }
-  unsigned char *out;
-  napi_value buffer = make_buffer(env, n, &out);
-  if (buffer == NULL) return throw_pending(env);
   int rc = n == 0 && crypthash_digest_size(instance) == 0
                ? CRYPTHASH_OK  /* no output asked of an extendable instance */
                : crypthash_hash(instance, data, (uint64_t)bytes * 8, out, (uint64_t)n * 8);
   if (rc != CRYPTHASH_OK) return throw_library_error(env, rc);
-  return buffer;
+  return NULL;
 }
 
 /* ---- HMAC ---------------------------------------------------------------------------------------- */
 
+/* hmacInit(state, index, key) */
 static napi_value HmacInit(napi_env env, napi_callback_info info) {
-  napi_value argv[2];
+  napi_value argv[3];
   enum crypthash_instance instance;
   const unsigned char *key;
   size_t keybytes;
-  if (!get_args(env, info, 2, argv) || !get_instance(env, argv[0], &instance) ||
-      !get_bytes(env, argv[1], &key, &keybytes)) {
+  if (!get_args(env, info, 3, argv) || !get_instance(env, argv[1], &instance) ||
+      !get_bytes(env, argv[2], &key, &keybytes)) {
     return throw_pending(env);
   }
-  State *s = new_state(env, 1);
+  MacState *s = get_state(env, argv[0], 1);
   if (s == NULL) return NULL;
-  s->instance = instance;
-  int rc = crypthash_hmac_init(&s->u.mac, instance, key, keybytes);
-  if (rc != CRYPTHASH_OK) {
-    free_state(env, s, NULL);
-    return throw_library_error(env, rc);
-  }
-  return wrap_state(env, s);
+  s->hmac = 1;
+  s->instance = (int32_t)instance;
+  int rc = crypthash_hmac_init(&s->mac, instance, key, keybytes);
+  if (rc != CRYPTHASH_OK) return throw_library_error(env, rc);
+  return NULL;
 }
 
 static napi_value HmacUpdate(napi_env env, napi_callback_info info) {
@@ -299,36 +269,24 @@ static napi_value HmacUpdate(napi_env env, napi_callback_info info) {
   const unsigned char *data;
   size_t bytes;
   if (!get_args(env, info, 2, argv)) return throw_pending(env);
-  State *s = get_state(env, argv[0], 1);
+  MacState *s = get_state(env, argv[0], 1);
   if (s == NULL || !get_bytes(env, argv[1], &data, &bytes)) return NULL;
-  int rc = crypthash_hmac_update(&s->u.mac, data, bytes);
+  int rc = crypthash_hmac_update(&s->mac, data, bytes);
   if (rc != CRYPTHASH_OK) return throw_library_error(env, rc);
   return NULL;
 }
 
+/* hmacFinal(state, out) */
 static napi_value HmacFinal(napi_env env, napi_callback_info info) {
   napi_value argv[2];
+  unsigned char *out;
   size_t n;
   if (!get_args(env, info, 2, argv)) return throw_pending(env);
-  State *s = get_state(env, argv[0], 1);
-  if (s == NULL || !get_length(env, argv[1], &n)) return NULL;
-  unsigned char *out;
-  napi_value buffer = make_buffer(env, n, &out);
-  if (buffer == NULL) return throw_pending(env);
-  int rc = crypthash_hmac_final(&s->u.mac, out, n);
+  MacState *s = get_state(env, argv[0], 1);
+  if (s == NULL || !get_output(env, argv[1], &out, &n)) return NULL;
+  int rc = crypthash_hmac_final(&s->mac, out, n);
   if (rc != CRYPTHASH_OK) return throw_library_error(env, rc);
-  return buffer;
-}
-
-static napi_value HmacCopy(napi_env env, napi_callback_info info) {
-  napi_value argv[1];
-  if (!get_args(env, info, 1, argv)) return throw_pending(env);
-  State *from = get_state(env, argv[0], 1);
-  if (from == NULL) return NULL;
-  State *s = new_state(env, 1);
-  if (s == NULL) return NULL;
-  memcpy(s, from, sizeof *s);
-  return wrap_state(env, s);
+  return NULL;
 }
 
 /* ---- Work on the thread pool ------------------------------------------------------------------- */
@@ -714,8 +672,8 @@ static napi_value Register(napi_env env, napi_value exports) {
     napi_callback fn;
   } kFunctions[] = {
       {"init", Init},         {"update", Update},         {"final", Final},
-      {"copy", Copy},         {"hash", Hash},             {"hmacInit", HmacInit},
-      {"hmacUpdate", HmacUpdate}, {"hmacFinal", HmacFinal}, {"hmacCopy", HmacCopy},
+      {"hash", Hash},         {"hmacInit", HmacInit},     {"hmacUpdate", HmacUpdate},
+      {"hmacFinal", HmacFinal},
       {"hashMany", HashMany}, {"hashFile", HashFile},     {"kernel", Kernel},
       {"kernels", Kernels},   {"useKernel", UseKernel},
   };
@@ -727,8 +685,12 @@ static napi_value Register(napi_env env, napi_value exports) {
       return throw_pending(env);
     }
   }
-  napi_value instances = make_instances(env), name, version;
+  napi_value instances = make_instances(env), name, version, state_size, hmac_state_size;
   if (instances == NULL ||
+      napi_create_uint32(env, sizeof(HashState), &state_size) != napi_ok ||
+      napi_set_named_property(env, exports, "stateSize", state_size) != napi_ok ||
+      napi_create_uint32(env, sizeof(MacState), &hmac_state_size) != napi_ok ||
+      napi_set_named_property(env, exports, "hmacStateSize", hmac_state_size) != napi_ok ||
       napi_set_named_property(env, exports, "instances", instances) != napi_ok ||
       napi_create_string_utf8(env, "native", NAPI_AUTO_LENGTH, &name) != napi_ok ||
       napi_set_named_property(env, exports, "name", name) != napi_ok ||

@@ -7,6 +7,9 @@ packages=(cmake ninja-build g++ gcc make libgtest-dev libgmock-dev libbenchmark-
           python3-setuptools dpkg-dev lintian mypy)
 # On x86-64, the aarch64 cross compiler, its emulator and GoogleTest's sources for the cross build.
 [ "$(uname -m)" = x86_64 ] && packages+=(g++-aarch64-linux-gnu qemu-user googletest)
+# Node.js for the Node.js package, with npm (whose node-gyp builds the addon) and the Node-API
+# headers; a Node.js installed otherwise (with its headers beside it) is used as it is.
+command -v node >/dev/null || packages+=(nodejs npm libnode-dev node-gyp)
 [ $# -gt 0 ] && packages+=("$@")
 
 missing=()

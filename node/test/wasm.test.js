@@ -88,6 +88,17 @@ test('from the package layout: lib/wasm.js reads ../wasm/*.wasm', () => {
     assert.strictEqual(packaged.load().kernel(), 'simd128');
     const module = new WebAssembly.Module(BYTES.plain);
     assert.strictEqual(packaged.load({ module }).kernel(), 'portable');
+    // An engine without SIMD128: the SIMD module is refused with a clear Error, the plain one taken.
+    const validate = WebAssembly.validate;
+    const V128_CONST = Buffer.from([0xfd, 0x0c]);
+    WebAssembly.validate = (bytes) => !Buffer.from(bytes).includes(V128_CONST) && validate(bytes);
+    try {
+      assert.strictEqual(packaged.hasSimd(), false);
+      assert.strictEqual(packaged.load().kernel(), 'portable');
+      assert.throws(() => packaged.load({ simd: true }), /does not support WebAssembly SIMD128/);
+    } finally {
+      WebAssembly.validate = validate;
+    }
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
   }

@@ -52,12 +52,16 @@ const Kernel *fastest(uint32_t usable) {
 }
 
 // The choice at the first call: CRYPTHASH_KERNEL where it names a kernel this machine runs.
+// A WebAssembly module has no environment of its own (reading one would import it from the
+// host), so there the choice is the fastest kernel, and crypthash_use_kernel changes it.
 const Kernel *initial_choice() {
   const uint32_t usable = cpu::usable();
+#if !defined(__wasm__)
   if (const char *name = getenv("CRYPTHASH_KERNEL")) {
     const Kernel *k = find(name);
     if (k != nullptr && cpu::runs(k->needs, usable)) return k;
   }
+#endif
   return fastest(usable);
 }
 

@@ -32,6 +32,11 @@ constexpr LevelRow kLevelRows[] = {
     {Level::armv8, "armv8", "ARMv8-A Advanced SIMD", {Feature::asimd}},
     {Level::armv8_sha3, "armv8_sha3", "ARMv8.2-A SHA3", {Feature::sha3}},
 };
+#elif defined(__wasm__)
+constexpr LevelRow kLevelRows[] = {
+    {Level::wasm32, "wasm32", "WebAssembly", {}},
+    {Level::wasm_simd128, "wasm_simd128", "WebAssembly SIMD128", {Feature::simd128}},
+};
 #endif
 static_assert(sizeof kLevelRows / sizeof kLevelRows[0] == sizeof kLevels / sizeof kLevels[0],
               "every level has a row");
@@ -105,6 +110,17 @@ const char *feature_name(Feature feature) {
   switch (feature) {
     case Feature::asimd: return "Advanced SIMD";
     case Feature::sha3: return "SHA3 (EOR3, BCAX)";
+  }
+  return "?";
+}
+#elif defined(__wasm__)
+FeatureSet features(const ProbeWords &w) {
+  return parse(w).simd128 ? FeatureSet{Feature::simd128} : FeatureSet{};
+}
+
+const char *feature_name(Feature feature) {
+  switch (feature) {
+    case Feature::simd128: return "SIMD128";
   }
   return "?";
 }

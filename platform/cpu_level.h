@@ -47,6 +47,10 @@ inline constexpr Feature kFeatures[] = {
 // What the hardware-capability word says, as features.
 enum class Feature : unsigned { asimd, sha3 };
 inline constexpr Feature kFeatures[] = {Feature::asimd, Feature::sha3};
+#elif defined(__wasm__)
+// What the unit was compiled with, as features.
+enum class Feature : unsigned { simd128 };
+inline constexpr Feature kFeatures[] = {Feature::simd128};
 #endif
 
 const char *feature_name(Feature feature);  // SSE2, AVX-512F, "saved YMM state", ...
@@ -90,6 +94,10 @@ inline constexpr Level kLevels[] = {Level::sse2,   Level::avx,      Level::avx2,
 // armv8: ARMv8-A with Advanced SIMD; armv8_sha3: and the SHA3 extension.
 enum class Level { armv8, armv8_sha3 };
 inline constexpr Level kLevels[] = {Level::armv8, Level::armv8_sha3};
+#elif defined(__wasm__)
+// wasm32: WebAssembly 1.0; wasm_simd128: and the SIMD128 instructions.
+enum class Level { wasm32, wasm_simd128 };
+inline constexpr Level kLevels[] = {Level::wasm32, Level::wasm_simd128};
 #endif
 inline constexpr Level kBaseLevel = kLevels[0];
 

@@ -1,0 +1,312 @@
+'use strict';
+// The WebAssembly backend: libcrypthash compiled to wasm32, as an object with the same calls as
+// the native addon's backend. Two modules: crypthash-simd.wasm (the SIMD128 kernel, then the
+// portable one), which only validates on engines with SIMD128, and crypthash.wasm (portable).
+// Neither imports anything; each exports libcrypthash's C API, malloc, free and its memory.
+//
+// Hashers live in wasm memory (malloc'd, wiped and freed after a successful final call, or by a
+// FinalizationRegistry when a state is dropped unfinished; a refused final leaves the state). Input is copied into one 64 KiB
+// scratch buffer per instance, chunk by chunk, so memory does not grow with the message. Any
+// call may grow memory and detach the views of the old buffer: heap() makes a new view then.
+//
+// No dependencies; in Node the modules are read from ../wasm/ beside this file, in a browser
+// (through the browser module) the caller passes { bytes }, { module } or { instance }.
+
+const HASHER_SIZE = 448; // CRYPTHASH_HASHER_SIZE
+const HMAC_HASHER_SIZE = 2 * HASHER_SIZE; // CRYPTHASH_HMAC_HASHER_SIZE
+const SCRATCH_SIZE = 64 * 1024;
+
+// libcrypthash's error codes (enum crypthash_error), by value.
+const ERROR_NAMES = ['OK', 'NULL', 'INSTANCE', 'HASHER', 'FINISHED', 'PARTIAL', 'LENGTH', 'MODE',
+  'KERNEL', 'UNSUPPORTED', 'STATE'];
+const ERROR_FINISHED = 4;
+const ERROR_KERNEL = 8;
+
+// The smallest module that uses a SIMD128 instruction: one function () -> v128 returning
+// v128.const 0. An engine without SIMD128 refuses to validate it.
+const SIMD_PROBE = new Uint8Array([
+  0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00, // magic, version 1
+  0x01, 0x05, 0x01, 0x60, 0x00, 0x01, 0x7b, // type section: () -> v128
+  0x03, 0x02, 0x01, 0x00, // function section: one function of type 0
+  0x0a, 0x16, 0x01, 0x14, 0x00, // code section: one body of 20 bytes, no locals
+  0xfd, 0x0c, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, // v128.const 0
+  0x0b, // end
+]);
+
+const FILES = { plain: 'crypthash.wasm', simd: 'crypthash-simd.wasm' };
+
+// Whether this engine runs WebAssembly SIMD128.
+function hasSimd() {
+  return typeof WebAssembly === 'object' && WebAssembly.validate(SIMD_PROBE);
+}
+
+function simdMissing() {
+  return new Error('this JavaScript engine does not support WebAssembly SIMD128, which ' +
+    `${FILES.simd} needs; load({ simd: false }) uses ${FILES.plain}`);
+}
+
+// The module file of the package, read synchronously (Node only).
+function readModuleFile(file) {
+  if (typeof require !== 'function' || typeof __dirname !== 'string') {
+    throw new Error(`no WebAssembly module given: pass { bytes }, { module } or { instance } (${file})`);
+  }
+  const fs = require('fs');
+  const path = require('path');
+  return fs.readFileSync(path.join(__dirname, '..', 'wasm', file));
+}
+
+// The instances of the package's own module files, made once each.
+const fileInstances = {};
+
+function instantiate(options, simd) {
+  if (options.instance) return options.instance;
+  if (options.module) return new WebAssembly.Instance(options.module, {});
+  if (options.bytes) return new WebAssembly.Instance(new WebAssembly.Module(options.bytes), {});
+  const kind = simd ? 'simd' : 'plain';
+  if (!fileInstances[kind]) {
+    fileInstances[kind] = new WebAssembly.Instance(new WebAssembly.Module(readModuleFile(FILES[kind])), {});
+  }
+  return fileInstances[kind];
+}
+
+// load({ simd, bytes, module, instance }) -> the backend object. simd: true the SIMD module (an
+// Error where the engine lacks SIMD128), false the plain one, undefined SIMD where the engine has
+// it. bytes, module or instance: that module instead of the package's file (simd then only says
+// whether the engine must have SIMD128).
+function load(options = {}) {
+  if (options.simd === true && !hasSimd()) throw simdMissing();
+  const simd = options.simd === undefined ? hasSimd() : Boolean(options.simd);
+  let instance;
+  try {
+    instance = instantiate(options, simd);
+  } catch (err) {
+    if (err instanceof WebAssembly.CompileError && !hasSimd()) throw simdMissing();
+    throw err;
+  }
+  return makeBackend(instance);
+}
+
+function makeBackend(instance) {
+  const w = instance.exports;
+  const memory = w.memory;
+  let heapU8 = new Uint8Array(memory.buffer);
+  // A view of the current memory: growth detaches the old buffer.
+  const heap = () => {
+    if (heapU8.buffer !== memory.buffer) heapU8 = new Uint8Array(memory.buffer);
+    return heapU8;
+  };
+  const alloc = (bytes) => {
+    const ptr = w.malloc(bytes) >>> 0;
+    if (ptr === 0) throw new RangeError(`WebAssembly memory: ${bytes} bytes could not be allocated`);
+    return ptr;
+  };
+  const scratch = alloc(SCRATCH_SIZE);
+
+  const cString = (ptr) => {
+    const h = heap();
+    let end = ptr;
+    while (h[end] !== 0) end++;
+    let s = '';
+    for (let i = ptr; i < end; i++) s += String.fromCharCode(h[i]);
+    return s;
+  };
+  const fail = (rc) => {
+    const name = ERROR_NAMES[rc] || String(rc);
+    const err = new Error(cString(w.crypthash_strerror(rc) >>> 0));
+    err.code = `ERR_CRYPTHASH_${name}`;
+    return err;
+  };
+  const check = (rc) => {
+    if (rc !== 0) throw fail(rc);
+  };
+
+  // Every struct is wiped before its memory goes back: an HMAC's holds key-derived state.
+  const release = (ptr, size) => {
+    heap().fill(0, ptr, ptr + size);
+    w.free(ptr);
+  };
+  const registry = typeof FinalizationRegistry === 'function'
+    ? new FinalizationRegistry(({ ptr, size }) => release(ptr, size)) : null;
+
+  // A state: the struct's address, size and kind; ptr 0 once finished.
+  const adopt = (ptr, size, hmac, index) => {
+    const state = { ptr, size, hmac, index };
+    if (registry) registry.register(state, { ptr, size }, state);
+    return state;
+  };
+  const retire = (state) => {
+    if (registry) registry.unregister(state);
+    release(state.ptr, state.size);
+    state.ptr = 0;
+  };
+  const live = (state, hmac) => {
+    if (!state || typeof state.ptr !== 'number' || state.hmac !== hmac) {
+      throw new TypeError('not a state of this backend');
+    }
+    if (state.ptr === 0) throw fail(ERROR_FINISHED);
+    return state.ptr;
+  };
+
+  const instances = [];
+  for (let i = 0; ; i++) {
+    const name = w.crypthash_instance_name(i) >>> 0;
+    if (name === 0) break;
+    const digestSize = w.crypthash_digest_size(i) >>> 0;
+    instances.push({
+      name: cString(name),
+      digestSize,
+      blockSize: w.crypthash_block_size(i) >>> 0,
+      extendable: digestSize === 0,
+    });
+  }
+  const instanceAt = (index) => {
+    const inst = Number.isInteger(index) ? instances[index] : undefined;
+    if (!inst) throw fail(2);
+    return inst;
+  };
+  const outputLength = (n) => {
+    if (!Number.isSafeInteger(n) || n < 0) throw new RangeError(`invalid output length: ${n}`);
+    return n;
+  };
+
+  // fn(scratch, bytes) for each chunk of u8 copied into scratch.
+  const eachChunk = (u8, fn) => {
+    for (let off = 0; off < u8.length; off += SCRATCH_SIZE) {
+      const chunk = u8.subarray(off, Math.min(off + SCRATCH_SIZE, u8.length));
+      heap().set(chunk, scratch);
+      check(fn(scratch, chunk.length));
+    }
+  };
+
+  // The next n bytes of output, in scratch-sized pieces; out(ptr, bytes) writes each.
+  const collect = (n, out) => {
+    const result = new Uint8Array(n);
+    for (let off = 0; off < n; off += SCRATCH_SIZE) {
+      const len = Math.min(SCRATCH_SIZE, n - off);
+      check(out(scratch, len));
+      result.set(heap().subarray(scratch, scratch + len), off);
+    }
+    return result;
+  };
+
+  const init = (index) => {
+    instanceAt(index);
+    const ptr = alloc(HASHER_SIZE);
+    const rc = w.crypthash_init(ptr, index);
+    if (rc !== 0) {
+      w.free(ptr);
+      throw fail(rc);
+    }
+    return adopt(ptr, HASHER_SIZE, false, index);
+  };
+  const update = (state, u8) => {
+    const ptr = live(state, false);
+    eachChunk(u8, (p, len) => w.crypthash_update(ptr, p, len));
+  };
+  const final = (state, n) => {
+    const ptr = live(state, false);
+    outputLength(n);
+    let out;
+    if (instances[state.index].extendable) {
+      out = collect(n, (p, len) => w.crypthash_squeeze(ptr, p, len));
+    } else {
+      // The digest is at most a block: the library refuses any other length before writing.
+      check(w.crypthash_final(ptr, scratch, n));
+      out = heap().slice(scratch, scratch + n);
+    }
+    retire(state);
+    return out;
+  };
+  const copyState = (state, hmac) => {
+    const from = live(state, hmac);
+    const ptr = alloc(state.size);
+    heap().copyWithin(ptr, from, from + state.size);
+    return adopt(ptr, state.size, hmac, state.index);
+  };
+
+  const hash = (index, u8, n) => {
+    const inst = instanceAt(index);
+    outputLength(n);
+    if (inst.extendable && n === 0) return new Uint8Array(0);
+    if (u8.length > SCRATCH_SIZE || n > SCRATCH_SIZE) {
+      // Too long for the scratch buffer: the same hash, streamed.
+      const state = init(index);
+      try {
+        update(state, u8);
+      } catch (err) {
+        retire(state);
+        throw err;
+      }
+      return final(state, n);
+    }
+    // The message, then the output over it: crypthash_hash reads all of it before writing.
+    heap().set(u8, scratch);
+    check(w.crypthash_hash(index, scratch, BigInt(u8.length) * 8n, scratch, BigInt(n) * 8n));
+    return heap().slice(scratch, scratch + n);
+  };
+
+  const hmacInit = (index, key) => {
+    instanceAt(index);
+    const keyPtr = key.length <= SCRATCH_SIZE ? scratch : alloc(key.length);
+    const ptr = alloc(HMAC_HASHER_SIZE);
+    heap().set(key, keyPtr);
+    const rc = w.crypthash_hmac_init(ptr, index, keyPtr, key.length);
+    heap().fill(0, keyPtr, keyPtr + key.length);
+    if (keyPtr !== scratch) w.free(keyPtr);
+    if (rc !== 0) {
+      w.free(ptr);
+      throw fail(rc);
+    }
+    return adopt(ptr, HMAC_HASHER_SIZE, true, index);
+  };
+  const hmacUpdate = (state, u8) => {
+    const ptr = live(state, true);
+    eachChunk(u8, (p, len) => w.crypthash_hmac_update(ptr, p, len));
+  };
+  const hmacFinal = (state, n) => {
+    const ptr = live(state, true);
+    outputLength(n);
+    check(w.crypthash_hmac_final(ptr, scratch, n));
+    const out = heap().slice(scratch, scratch + n);
+    heap().fill(0, scratch, scratch + n);
+    retire(state);
+    return out;
+  };
+
+  const kernels = () => {
+    const list = w.crypthash_kernels() >>> 0;
+    const names = [];
+    const words = () => new Uint32Array(memory.buffer);
+    for (let i = list >>> 2; words()[i] !== 0; i++) names.push(cString(words()[i]));
+    return names;
+  };
+  const useKernel = (name) => {
+    if (name === null || name === undefined) return w.crypthash_use_kernel(0);
+    const text = String(name);
+    // Kernel names are ASCII; anything else names no kernel.
+    if (text.length >= SCRATCH_SIZE || !/^[\x01-\x7f]*$/.test(text)) return ERROR_KERNEL;
+    const h = heap();
+    for (let i = 0; i < text.length; i++) h[scratch + i] = text.charCodeAt(i);
+    h[scratch + text.length] = 0;
+    return w.crypthash_use_kernel(scratch);
+  };
+
+  return {
+    name: 'wasm',
+    kernel: () => cString(w.crypthash_kernel() >>> 0),
+    kernels,
+    useKernel,
+    instances,
+    init,
+    update,
+    final,
+    copy: (state) => copyState(state, false),
+    hash,
+    hmacInit,
+    hmacUpdate,
+    hmacFinal,
+    hmacCopy: (state) => copyState(state, true),
+  };
+}
+
+module.exports = { load, hasSimd, SCRATCH_SIZE };

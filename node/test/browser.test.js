@@ -1,0 +1,135 @@
+'use strict';
+// The browser module in headless Chromium: a page served from 127.0.0.1 imports it, hashes a few
+// messages with both modules (strings as UTF-8, byte arrays, streamed with a copy) and posts the
+// results back, which must equal the crypthash tool's (CRYPTHASH_TOOL). The browser module and
+// the modules beside it are in CRYPTHASH_BROWSER_DIR (node/wasm/CMakeLists.txt sets both).
+const test = require('node:test');
+const assert = require('node:assert');
+const fs = require('node:fs');
+const http = require('node:http');
+const os = require('node:os');
+const path = require('node:path');
+const { spawn, execFileSync } = require('node:child_process');
+
+const CHROMIUM = '/usr/bin/chromium';
+const TOOL = process.env.CRYPTHASH_TOOL;
+const DIR = process.env.CRYPTHASH_BROWSER_DIR;
+const TIMEOUT_MS = 60000;
+
+// The page's messages; the same function runs in the page (its source is sent with it).
+function messages() {
+  const pattern = (n) => Uint8Array.from({ length: n }, (_, i) => (i * 131 + (i >>> 8)) & 0xff);
+  return [['empty', ''], ['utf8', 'h\u00e9llo \u20ac'], ['block', pattern(161)], ['long', pattern(70000)]];
+}
+
+const PAGE_SCRIPT = `
+import { init, createHash, hash, getHashes, kernel } from './crypthash.mjs';
+${messages.toString()}
+const results = [];
+try {
+  for (const simd of [false, true]) {
+    await init({ simd });
+    for (const name of getHashes()) {
+      for (const [label, message] of messages()) {
+        const n = name.startsWith('xof') ? 100 : undefined;
+        const options = n ? { outputLength: n } : undefined;
+        const h = createHash(name, options).update(message.slice(0, 7));
+        const c = h.copy().update(message.slice(7));
+        results.push({ simd, kernel: kernel(), name, label, how: 'one-shot', hex: hash(name, message, 'hex', options) });
+        results.push({ simd, kernel: kernel(), name, label, how: 'copy', hex: c.digest('hex') });
+        results.push({ simd, kernel: kernel(), name, label, how: 'base64',
+                       hex: atob(h.update(message.slice(7)).digest('base64')).split('').map((ch) =>
+                         ch.charCodeAt(0).toString(16).padStart(2, '0')).join('') });
+      }
+    }
+  }
+  await fetch('/result', { method: 'POST', body: JSON.stringify({ results }) });
+} catch (err) {
+  await fetch('/result', { method: 'POST', body: JSON.stringify({ error: String(err && err.stack || err) }) });
+}
+`;
+const PAGE = `<!doctype html><meta charset="utf-8"><title>crypthash</title>
+<script type="module">${PAGE_SCRIPT}</script>`;
+
+const TYPES = { '.mjs': 'text/javascript', '.wasm': 'application/wasm' };
+
+function serve(onResult) {
+  return http.createServer((req, res) => {
+    if (req.method === 'POST' && req.url === '/result') {
+      let body = '';
+      req.on('data', (d) => { body += d; });
+      req.on('end', () => {
+        res.end('ok');
+        onResult(JSON.parse(body));
+      });
+      return;
+    }
+    const file = req.url === '/' ? null : path.basename(req.url);
+    if (file === null) {
+      res.writeHead(200, { 'content-type': 'text/html' });
+      res.end(PAGE);
+    } else if (TYPES[path.extname(file)] && fs.existsSync(path.join(DIR, file))) {
+      res.writeHead(200, { 'content-type': TYPES[path.extname(file)] });
+      res.end(fs.readFileSync(path.join(DIR, file)));
+    } else {
+      res.writeHead(404);
+      res.end();
+    }
+  });
+}
+
+function tool(name, message, n) {
+  const args = ['-a', name];
+  if (n) args.push('-l', String(8 * n));
+  const input = typeof message === 'string' ? Buffer.from(message, 'utf8') : Buffer.from(message);
+  return execFileSync(TOOL, args, { input }).toString().split(' ')[0];
+}
+
+const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed` : false;
+
+test('the browser module in headless Chromium equals the tool on both modules', { skip, timeout: TIMEOUT_MS + 10000 }, async () => {
+  assert.ok(TOOL && DIR, 'CRYPTHASH_TOOL and CRYPTHASH_BROWSER_DIR are set (run this through ctest)');
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'crypthash-chromium-'));
+  let chromium = null;
+  let server = null;
+  let timer = null;
+  try {
+    const posted = new Promise((resolve, reject) => {
+      server = serve(resolve);
+      timer = setTimeout(() => reject(new Error(`no result from the page within ${TIMEOUT_MS / 1000} s`)), TIMEOUT_MS);
+    });
+    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+    const url = `http://127.0.0.1:${server.address().port}/`;
+    // A process group of its own, so that the browser's helper processes end with it.
+    chromium = spawn(CHROMIUM, ['--headless=new', '--no-sandbox', '--disable-gpu', '--no-first-run',
+      `--user-data-dir=${profile}`, url], { detached: true, stdio: 'ignore' });
+    const result = await posted;
+    assert.strictEqual(result.error, undefined, `the page failed: ${result.error}`);
+
+    const expected = new Map();
+    for (const [label, message] of messages()) {
+      for (const name of ['sponge384', 'sponge512', 'fsponge768', 'fsponge1024', 'xof128', 'xof160']) {
+        expected.set(`${name} ${label}`, tool(name, message, name.startsWith('xof') ? 100 : 0));
+      }
+    }
+    assert.strictEqual(result.results.length, 2 * expected.size * 3);
+    for (const r of result.results) {
+      assert.strictEqual(r.kernel, r.simd ? 'simd128' : 'portable');
+      assert.strictEqual(r.hex, expected.get(`${r.name} ${r.label}`), `${r.kernel} ${r.name} ${r.label} ${r.how}`);
+    }
+  } finally {
+    clearTimeout(timer);
+    if (chromium) {
+      const exited = chromium.exitCode === null && chromium.signalCode === null
+        ? new Promise((resolve) => chromium.once('exit', resolve)) : null;
+      try {
+        process.kill(-chromium.pid, 'SIGKILL');
+      } catch {
+        // the whole group is gone already
+      }
+      if (exited) await exited;
+    }
+    if (server) server.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
+});

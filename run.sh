@@ -62,6 +62,9 @@ case "${1:-}" in
     scripts/run_speedtests.sh "$build"
     "$build/bin/libcrypthash_bench"
     BUILD_DIR="$build" scripts/bench-matrix.sh short
+    if [ -x "$build/bin/crypthash_node_oneshot" ]; then
+      node node/bench/bench.js "$build/node/package" "$build/bin/crypthash_node_oneshot"
+    fi
     ;;
   package)
     scripts/setup.sh

@@ -19,7 +19,7 @@ export async function init(options = {}) {
   if (!module) {
     let bytes = options.bytes;
     if (!bytes) {
-      const url = options.url || new URL(simd ? 'crypthash-simd.wasm' : 'crypthash.wasm', import.meta.url);
+      const url = options.url || new URL(simd ? '../wasm/crypthash-simd.wasm' : '../wasm/crypthash.wasm', import.meta.url);
       const response = await fetch(url);
       if (!response.ok) throw new Error(`crypthash: ${url}: HTTP ${response.status}`);
       bytes = await response.arrayBuffer();

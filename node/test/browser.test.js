@@ -1,8 +1,8 @@
 'use strict';
 // The browser module in headless Chromium: a page served from 127.0.0.1 imports it, hashes a few
 // messages with both modules (strings as UTF-8, byte arrays, streamed with a copy) and posts the
-// results back, which must equal the crypthash tool's (CRYPTHASH_TOOL). The browser module and
-// the modules beside it are in CRYPTHASH_BROWSER_DIR (node/wasm/CMakeLists.txt sets both).
+// results back, which must equal the crypthash tool's (CRYPTHASH_TOOL). The page is served from
+// the staged package (CRYPTHASH_NODE_PACKAGE): browser/crypthash.mjs fetches ../wasm/*.wasm.
 const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
@@ -13,7 +13,7 @@ const { spawn, execFileSync } = require('node:child_process');
 
 const CHROMIUM = '/usr/bin/chromium';
 const TOOL = process.env.CRYPTHASH_TOOL;
-const DIR = process.env.CRYPTHASH_BROWSER_DIR;
+const DIR = process.env.CRYPTHASH_NODE_PACKAGE;
 const TIMEOUT_MS = 60000;
 
 // The page's messages; the same function runs in the page (its source is sent with it).
@@ -23,7 +23,7 @@ function messages() {
 }
 
 const PAGE_SCRIPT = `
-import { init, createHash, hash, getHashes, kernel } from './crypthash.mjs';
+import { init, createHash, hash, getHashes, kernel } from './browser/crypthash.mjs';
 ${messages.toString()}
 const results = [];
 try {
@@ -64,7 +64,8 @@ function serve(onResult) {
       });
       return;
     }
-    const file = req.url === '/' ? null : path.basename(req.url);
+    // The package's files by their path in it, and nothing outside it.
+    const file = req.url === '/' ? null : path.normalize(req.url).replace(/^(\/|\.\.)+/, '');
     if (file === null) {
       res.writeHead(200, { 'content-type': 'text/html' });
       res.end(PAGE);
@@ -88,7 +89,7 @@ function tool(name, message, n) {
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed` : false;
 
 test('the browser module in headless Chromium equals the tool on both modules', { skip, timeout: TIMEOUT_MS + 10000 }, async () => {
-  assert.ok(TOOL && DIR, 'CRYPTHASH_TOOL and CRYPTHASH_BROWSER_DIR are set (run this through ctest)');
+  assert.ok(TOOL && DIR, 'CRYPTHASH_TOOL and CRYPTHASH_NODE_PACKAGE are set (run this through ctest)');
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'crypthash-chromium-'));
   let chromium = null;
   let server = null;

@@ -13,9 +13,9 @@
 #include <stdint.h>
 
 #include "../../platform/export.h"
-#include "../../spec/constants.h"
 #include "../../spec/instances.h"
 #include "../../spec/round.h"
+#include "../lanes16/kernel16.h"
 
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
 #error "the NEON kernel reads 64-bit words in little-endian order; big-endian builds use the portable kernel"
@@ -43,8 +43,6 @@ CRYPTHASH_ALWAYS_INLINE Lane load_low(const unsigned char *p) {
 }
 CRYPTHASH_ALWAYS_INLINE Lane zero() { return {vdupq_n_u64(0)}; }
 
-#define CRYPTHASH_NEON_UNROLLED _Pragma("GCC unroll 16")
-
 // ---- Rotations ---------------------------------------------------------------------------------
 
 // Right rotation of the 128-bit lane by N bits. A multiple of 8 is a byte extraction of the lane
@@ -69,119 +67,40 @@ CRYPTHASH_ALWAYS_INLINE Lane rotr(Lane x) {
   }
 }
 
-// The lane rotation of a round whose index mod 4 is Row: column c of every row by
-// kRotation[Row][c] (column 0 never moves).
-template <int Row>
-CRYPTHASH_ALWAYS_INLINE void rotate_columns(Lane (&x)[16]) {
-  CRYPTHASH_NEON_UNROLLED
-  for (int r = 0; r < 4; ++r) {
-    x[4 * r + 1] = rotr<kRotation[Row][1]>(x[4 * r + 1]);
-    x[4 * r + 2] = rotr<kRotation[Row][2]>(x[4 * r + 2]);
-    x[4 * r + 3] = rotr<kRotation[Row][3]>(x[4 * r + 3]);
-  }
-}
-
-// ---- Rounds ------------------------------------------------------------------------------------
-
-// The round constants as 64-bit word pairs, XORed whole into lane 15.
-struct alignas(16) RoundConstantPairs {
-  uint64_t entry[kMaxRounds][2];
-};
-constexpr RoundConstantPairs round_constant_pairs() {
-  RoundConstantPairs table{};
-  for (int t = 0; t < kMaxRounds; ++t) table.entry[t][0] = kRoundConstants[t];
-  return table;
-}
-inline constexpr RoundConstantPairs RCON2 = round_constant_pairs();
-
-// One round whose index mod 4 is Row: the S-box on the four columns, the linear layer, the
-// rotations, the constant into lane 15.
-template <int Row>
-CRYPTHASH_ALWAYS_INLINE void round_of_row(Lane (&x)[16], const uint64_t (&constant)[2]) {
-  Lane s[16];
-  CRYPTHASH_NEON_UNROLLED
-  for (int c = 0; c < 4; ++c) sbox_column(x[c], x[c + 4], x[c + 8], x[c + 12], s[c], s[c + 4], s[c + 8], s[c + 12]);
-#if defined(__ARM_FEATURE_SHA3)
-  linear_layer_xor3(s, x);
-#else
-  linear_layer(s, x);
-#endif
-  rotate_columns<Row>(x);
-  x[15] = x[15] ^ Lane{vld1q_u64(constant)};
-}
-
-// Rounds in passes of four from round 0, so that each round's rotation row is a constant.
-template <int Rounds>
-CRYPTHASH_ALWAYS_INLINE void run_rounds(Lane (&x)[16]) {
-  static_assert(Rounds % 4 == 0 && Rounds > 0 && Rounds <= kMaxRounds, "passes of four rounds");
-  const uint64_t(*constants)[2] = RCON2.entry;
-  const uint64_t(*const end)[2] = RCON2.entry + Rounds;
-  do {
-    round_of_row<0>(x, constants[0]);
-    round_of_row<1>(x, constants[1]);
-    round_of_row<2>(x, constants[2]);
-    round_of_row<3>(x, constants[3]);
-    constants += 4;
-  } while (constants != end);
-}
-
 // ---- The kernel --------------------------------------------------------------------------------
 
-template <const Instance &I>
-struct KernelNeon {
-  static constexpr Instance kInstance = I;
-  static constexpr int kRate = I.rate;
-  static_assert(kRate % 8 == 0 && kRate < 256, "the rate is whole 8-byte words inside the state");
-  struct Lanes {
-    Lane x[16];  // lane k: state bytes 16k to 16k + 15
-  };
-
-  CRYPTHASH_ALWAYS_INLINE static void clear(Lanes &s) {
-    CRYPTHASH_NEON_UNROLLED
-    for (Lane &lane : s.x) lane = zero();
+// The lane operations of every ARMv8-A core; with the SHA3 extension, the linear layer takes
+// three-input XORs. Two types, so that the two units' kernels are distinct instantiations.
+struct Ops {
+  using Lane = neon::Lane;
+  CRYPTHASH_ALWAYS_INLINE static Lane load(const unsigned char *p) { return neon::load(p); }
+  CRYPTHASH_ALWAYS_INLINE static void store(unsigned char *p, Lane x) { neon::store(p, x); }
+  CRYPTHASH_ALWAYS_INLINE static Lane load_low(const unsigned char *p) { return neon::load_low(p); }
+  CRYPTHASH_ALWAYS_INLINE static Lane zero() { return neon::zero(); }
+  CRYPTHASH_ALWAYS_INLINE static Lane load_words(const uint64_t (&w)[2]) { return {vld1q_u64(w)}; }
+  template <uint64_t Low, uint64_t High>
+  CRYPTHASH_ALWAYS_INLINE static Lane words() {
+    return {vcombine_u64(vcreate_u64(Low), vcreate_u64(High))};
   }
-  // Whole lanes, then the low word of the lane that the rate splits: exactly kRate bytes read.
-  CRYPTHASH_ALWAYS_INLINE static void absorb_block(Lanes &s, const unsigned char *block) {
-    CRYPTHASH_NEON_UNROLLED
-    for (int k = 0; k < kRate / 16; ++k) s.x[k] = s.x[k] ^ load(block + 16 * k);
-    if constexpr (kRate % 16 != 0) s.x[kRate / 16] = s.x[kRate / 16] ^ load_low(block + kRate - 8);
-  }
-  CRYPTHASH_ALWAYS_INLINE static void permute(Lanes &s) { run_rounds<I.rounds>(s.x); }
-  CRYPTHASH_ALWAYS_INLINE static void load_state(Lanes &s, const unsigned char *state) {
-    CRYPTHASH_NEON_UNROLLED
-    for (int k = 0; k < 16; ++k) s.x[k] = load(state + 16 * k);
-  }
-  CRYPTHASH_ALWAYS_INLINE static void store_state(unsigned char *state, const Lanes &s) {
-    CRYPTHASH_NEON_UNROLLED
-    for (int k = 0; k < 16; ++k) store(state + 16 * k, s.x[k]);
-  }
-  template <int Offset, int N>
-  CRYPTHASH_ALWAYS_INLINE static void store_bytes(unsigned char *out, const Lanes &s) {
-    static_assert(Offset % 16 == 0 && N % 16 == 0 && Offset + N <= 256, "whole lanes");
-    CRYPTHASH_NEON_UNROLLED
-    for (int k = 0; k < N / 16; ++k) store(out + 16 * k, s.x[Offset / 16 + k]);
-  }
-
-  // The feed-forward of the capacity, state bytes kRate to 255; of the lane that the rate splits
-  // only the high word is capacity.
-  struct Capacity {
-    static constexpr int kFirst = kRate / 16;
-    Lane saved[16 - kFirst];
-    CRYPTHASH_ALWAYS_INLINE void save(const Lanes &s) {
-      saved[0] = kRate % 16 != 0 ? Lane{vsetq_lane_u64(0, s.x[kFirst].v, 0)} : s.x[kFirst];
-      CRYPTHASH_NEON_UNROLLED
-      for (int k = kFirst + 1; k < 16; ++k) saved[k - kFirst] = s.x[k];
-    }
-    CRYPTHASH_ALWAYS_INLINE void feed_forward(Lanes &s) const {
-      CRYPTHASH_NEON_UNROLLED
-      for (int k = kFirst; k < 16; ++k) s.x[k] = s.x[k] ^ saved[k - kFirst];
-    }
-  };
-  // 0x80 into state byte kRate, the lowest byte of a 64-bit word.
-  CRYPTHASH_ALWAYS_INLINE static void mark_last_block(Lanes &s) {
-    const uint64_t low = kRate % 16 == 0 ? 0x80 : 0, high = kRate % 16 == 0 ? 0 : 0x80;
-    s.x[kRate / 16] = s.x[kRate / 16] ^ Lane{vcombine_u64(vcreate_u64(low), vcreate_u64(high))};
+  CRYPTHASH_ALWAYS_INLINE static Lane high_word(Lane x) { return {vsetq_lane_u64(0, x.v, 0)}; }
+  template <int N>
+  CRYPTHASH_ALWAYS_INLINE static Lane rotr(Lane x) { return neon::rotr<N>(x); }
+  CRYPTHASH_ALWAYS_INLINE static void linear_layer(const Lane (&s)[16], Lane (&x)[16]) {
+    ::crypthash::linear_layer(s, x);
   }
 };
+
+#if defined(__ARM_FEATURE_SHA3)
+struct OpsSha3 : Ops {
+  CRYPTHASH_ALWAYS_INLINE static void linear_layer(const Lane (&s)[16], Lane (&x)[16]) {
+    linear_layer_xor3(s, x);
+  }
+};
+template <const Instance &I>
+using KernelNeon = lanes16::Kernel<OpsSha3, I>;
+#else
+template <const Instance &I>
+using KernelNeon = lanes16::Kernel<Ops, I>;
+#endif
 
 }  // namespace crypthash::neon

@@ -22,8 +22,8 @@ const sideArg = process.argv.find((a) => a.startsWith('--side='));
 const { makeApi } = require(path.join(pkg, 'lib', 'api.js'));
 
 const lengths = [64, 1000, 1 << 20];
-const rounds = quick ? 3 : 7;
-const roundSeconds = quick ? 0.02 : 0.05;
+const rounds = quick ? 1 : 7;
+const roundSeconds = quick ? 0.002 : 0.05;
 
 // The sides, each measured in a process of its own: one backend per process, as in an
 // application, so that no side's calls make another's code polymorphic. Each process times

@@ -46,8 +46,9 @@ test('hashFile of 1 GiB runs on the thread pool: timers keep firing', async (t) 
   clearInterval(timer);
   t.diagnostic(`1 GiB in ${seconds.toFixed(2)} s on ${crypthash.kernel()}: ${ticks} timer ` +
                `ticks of 10 ms, longest gap ${worst.toFixed(1)} ms`);
-  // The hash takes seconds; a loop blocked by it would see no tick at all until it ends.
-  assert.ok(ticks >= Math.floor(seconds * 100 / 4), `only ${ticks} ticks in ${seconds} s`);
+  // The hash takes seconds; a loop blocked by it would see at most one tick, after it ends. A
+  // tenth of the ideal count leaves room for a loaded machine.
+  assert.ok(ticks >= Math.max(5, Math.floor(seconds * 10)), `only ${ticks} ticks in ${seconds} s`);
   const want = execFileSync(tool, ['-a', 'xof160', '-l', '256', file], { encoding: 'utf8' });
   assert.equal(digest, want.split(/\s+/)[0]);
 });

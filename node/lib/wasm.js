@@ -4,10 +4,14 @@
 // portable one), which only validates on engines with SIMD128, and crypthash.wasm (portable).
 // Neither imports anything; each exports libcrypthash's C API, malloc, free and its memory.
 //
-// Hashers live in wasm memory (malloc'd, wiped and freed after a successful final call, or by a
-// FinalizationRegistry when a state is dropped unfinished; a refused final leaves the state). Input is copied into one 64 KiB
-// scratch buffer per instance, chunk by chunk, so memory does not grow with the message. Any
-// call may grow memory and detach the views of the old buffer: heap() makes a new view then.
+// A hash in progress lives in JavaScript memory, as the bytes of its struct (taken from a pool of
+// this backend's own, never shared with other code); each call copies it into the module's one
+// slot for its kind, runs, copies it back and wipes the slot. So a short hash costs no
+// allocation inside the module and no finalizer, and a state dropped unfinished is collected
+// like any object. A finished state is wiped; a refused final leaves the state. Input is copied
+// into one 64 KiB scratch buffer per instance, chunk by chunk, so memory does not grow with the
+// message. Any call may grow memory and detach the views of the old buffer: heap() makes a new
+// view then.
 //
 // No dependencies; in Node the modules are read from ../wasm/ beside this file, in a browser
 // (through the browser module) the caller passes { bytes }, { module } or { instance }.
@@ -90,9 +94,10 @@ function makeBackend(instance) {
   const w = instance.exports;
   const memory = w.memory;
   let heapU8 = new Uint8Array(memory.buffer);
-  // A view of the current memory: growth detaches the old buffer.
+  // A view of the current memory: growth detaches the old buffer, and its views then have no
+  // bytes (memory.buffer itself is a slower question to ask on every call).
   const heap = () => {
-    if (heapU8.buffer !== memory.buffer) heapU8 = new Uint8Array(memory.buffer);
+    if (heapU8.length === 0) heapU8 = new Uint8Array(memory.buffer);
     return heapU8;
   };
   const alloc = (bytes) => {
@@ -101,6 +106,15 @@ function makeBackend(instance) {
     return ptr;
   };
   const scratch = alloc(SCRATCH_SIZE);
+  // n bytes of output out of the module: a Buffer in Node (from its pool, as node:crypto's
+  // digests are), a Uint8Array elsewhere.
+  const output = typeof Buffer === 'function' && typeof Buffer.allocUnsafe === 'function'
+    ? (n) => Buffer.allocUnsafe(n) : (n) => new Uint8Array(n);
+  const copyOut = (ptr, n) => {
+    const out = output(n);
+    out.set(heap().subarray(ptr, ptr + n));
+    return out;
+  };
 
   const cString = (ptr) => {
     const h = heap();
@@ -120,31 +134,48 @@ function makeBackend(instance) {
     if (rc !== 0) throw fail(rc);
   };
 
-  // Every struct is wiped before its memory goes back: an HMAC's holds key-derived state.
-  const release = (ptr, size) => {
-    heap().fill(0, ptr, ptr + size);
-    w.free(ptr);
+  // The slots the states run in, one per kind, and the pool their bytes come from.
+  const hashSlot = alloc(HASHER_SIZE);
+  const hmacSlot = alloc(HMAC_HASHER_SIZE);
+  const POOL_SIZE = 64 * 1024;
+  let pool = null;
+  let poolUsed = 0;
+  const stateBytes = (size) => {
+    if (pool === null || poolUsed + size > POOL_SIZE) {
+      pool = new Uint8Array(POOL_SIZE);
+      poolUsed = 0;
+    }
+    const bytes = pool.subarray(poolUsed, poolUsed + size);
+    poolUsed += size;
+    return bytes;
   };
-  const registry = typeof FinalizationRegistry === 'function'
-    ? new FinalizationRegistry(({ ptr, size }) => release(ptr, size)) : null;
 
-  // A state: the struct's address, size and kind; ptr 0 once finished.
-  const adopt = (ptr, size, hmac, index) => {
-    const state = { ptr, size, hmac, index };
-    if (registry) registry.register(state, { ptr, size }, state);
-    return state;
-  };
-  const retire = (state) => {
-    if (registry) registry.unregister(state);
-    release(state.ptr, state.size);
-    state.ptr = 0;
-  };
+  // A state: its struct's bytes, kind and instance; finished once its output is taken.
+  const adopt = (bytes, hmac, index) => ({ bytes, hmac, index, finished: false });
   const live = (state, hmac) => {
-    if (!state || typeof state.ptr !== 'number' || state.hmac !== hmac) {
+    if (!state || !(state.bytes instanceof Uint8Array) || state.hmac !== hmac) {
       throw new TypeError('not a state of this backend');
     }
-    if (state.ptr === 0) throw fail(ERROR_FINISHED);
-    return state.ptr;
+    if (state.finished) throw fail(ERROR_FINISHED);
+    return state;
+  };
+  // run(slot) on the state in its slot; the state takes the slot's bytes back unless it is
+  // finished by the call, and the slot is wiped either way.
+  const inSlot = (state, run, finishes = false) => {
+    const slot = state.hmac ? hmacSlot : hashSlot;
+    const size = state.bytes.length;
+    heap().set(state.bytes, slot);
+    try {
+      const result = run(slot);
+      if (finishes) {
+        state.bytes.fill(0);
+        state.finished = true;
+      }
+      return result;
+    } finally {
+      if (!state.finished) state.bytes.set(heap().subarray(slot, slot + size));
+      heap().fill(0, slot, slot + size);
+    }
   };
 
   const instances = [];
@@ -180,7 +211,7 @@ function makeBackend(instance) {
 
   // The next n bytes of output, in scratch-sized pieces; out(ptr, bytes) writes each.
   const collect = (n, out) => {
-    const result = new Uint8Array(n);
+    const result = output(n);
     for (let off = 0; off < n; off += SCRATCH_SIZE) {
       const len = Math.min(SCRATCH_SIZE, n - off);
       check(out(scratch, len));
@@ -191,37 +222,32 @@ function makeBackend(instance) {
 
   const init = (index) => {
     instanceAt(index);
-    const ptr = alloc(HASHER_SIZE);
-    const rc = w.crypthash_init(ptr, index);
-    if (rc !== 0) {
-      w.free(ptr);
-      throw fail(rc);
-    }
-    return adopt(ptr, HASHER_SIZE, false, index);
+    check(w.crypthash_init(hashSlot, index));
+    const bytes = stateBytes(HASHER_SIZE);
+    bytes.set(heap().subarray(hashSlot, hashSlot + HASHER_SIZE));
+    heap().fill(0, hashSlot, hashSlot + HASHER_SIZE);
+    return adopt(bytes, false, index);
   };
   const update = (state, u8) => {
-    const ptr = live(state, false);
-    eachChunk(u8, (p, len) => w.crypthash_update(ptr, p, len));
+    inSlot(live(state, false), (slot) => eachChunk(u8, (p, len) => w.crypthash_update(slot, p, len)));
   };
   const final = (state, n) => {
-    const ptr = live(state, false);
+    live(state, false);
     outputLength(n);
-    let out;
-    if (instances[state.index].extendable) {
-      out = collect(n, (p, len) => w.crypthash_squeeze(ptr, p, len));
-    } else {
+    return inSlot(state, (slot) => {
+      if (instances[state.index].extendable) {
+        return collect(n, (p, len) => w.crypthash_squeeze(slot, p, len));
+      }
       // The digest is at most a block: the library refuses any other length before writing.
-      check(w.crypthash_final(ptr, scratch, n));
-      out = heap().slice(scratch, scratch + n);
-    }
-    retire(state);
-    return out;
+      check(w.crypthash_final(slot, scratch, n));
+      return copyOut(scratch, n);
+    }, true);
   };
   const copyState = (state, hmac) => {
-    const from = live(state, hmac);
-    const ptr = alloc(state.size);
-    heap().copyWithin(ptr, from, from + state.size);
-    return adopt(ptr, state.size, hmac, state.index);
+    live(state, hmac);
+    const bytes = stateBytes(state.bytes.length);
+    bytes.set(state.bytes);
+    return adopt(bytes, hmac, state.index);
   };
 
   const hash = (index, u8, n) => {
@@ -231,46 +257,40 @@ function makeBackend(instance) {
     if (u8.length > SCRATCH_SIZE || n > SCRATCH_SIZE) {
       // Too long for the scratch buffer: the same hash, streamed.
       const state = init(index);
-      try {
-        update(state, u8);
-      } catch (err) {
-        retire(state);
-        throw err;
-      }
+      update(state, u8);
       return final(state, n);
     }
     // The message, then the output over it: crypthash_hash reads all of it before writing.
     heap().set(u8, scratch);
     check(w.crypthash_hash(index, scratch, BigInt(u8.length) * 8n, scratch, BigInt(n) * 8n));
-    return heap().slice(scratch, scratch + n);
+    return copyOut(scratch, n);
   };
 
   const hmacInit = (index, key) => {
     instanceAt(index);
     const keyPtr = key.length <= SCRATCH_SIZE ? scratch : alloc(key.length);
-    const ptr = alloc(HMAC_HASHER_SIZE);
     heap().set(key, keyPtr);
-    const rc = w.crypthash_hmac_init(ptr, index, keyPtr, key.length);
+    const rc = w.crypthash_hmac_init(hmacSlot, index, keyPtr, key.length);
     heap().fill(0, keyPtr, keyPtr + key.length);
     if (keyPtr !== scratch) w.free(keyPtr);
-    if (rc !== 0) {
-      w.free(ptr);
-      throw fail(rc);
-    }
-    return adopt(ptr, HMAC_HASHER_SIZE, true, index);
+    const bytes = stateBytes(HMAC_HASHER_SIZE);
+    bytes.set(heap().subarray(hmacSlot, hmacSlot + HMAC_HASHER_SIZE));
+    heap().fill(0, hmacSlot, hmacSlot + HMAC_HASHER_SIZE);
+    check(rc);
+    return adopt(bytes, true, index);
   };
   const hmacUpdate = (state, u8) => {
-    const ptr = live(state, true);
-    eachChunk(u8, (p, len) => w.crypthash_hmac_update(ptr, p, len));
+    inSlot(live(state, true), (slot) => eachChunk(u8, (p, len) => w.crypthash_hmac_update(slot, p, len)));
   };
   const hmacFinal = (state, n) => {
-    const ptr = live(state, true);
+    live(state, true);
     outputLength(n);
-    check(w.crypthash_hmac_final(ptr, scratch, n));
-    const out = heap().slice(scratch, scratch + n);
-    heap().fill(0, scratch, scratch + n);
-    retire(state);
-    return out;
+    return inSlot(state, (slot) => {
+      check(w.crypthash_hmac_final(slot, scratch, n));
+      const out = copyOut(scratch, n);
+      heap().fill(0, scratch, scratch + n);
+      return out;
+    }, true);
   };
 
   const kernels = () => {

@@ -4,4 +4,13 @@
 const { makeApi } = require('./lib/api.js');
 
 const native = require('./lib/native.js').load();
-module.exports = makeApi(native !== null ? native : require('./lib/wasm.js').load());
+const {
+  createHash, createHmac, hash, hashFile, hashMany, getHashes, kernel, kernels, useKernel,
+  backend, Hash, Hmac,
+} = makeApi(native !== null ? native : require('./lib/wasm.js').load());
+
+// Listed one by one, so that ES modules can import them by name.
+module.exports = {
+  createHash, createHmac, hash, hashFile, hashMany, getHashes, kernel, kernels, useKernel,
+  backend, Hash, Hmac,
+};

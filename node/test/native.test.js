@@ -14,8 +14,15 @@ const tool = process.env.CRYPTHASH_TOOL;
 const crypthash = require(pkg);
 const addon = path.join(pkg, 'build', 'Release', 'crypthash.node');
 
-test('the package takes the native addon', () => {
+test('the package takes the native addon; ES modules import it by name', () => {
   assert.equal(crypthash.backend, 'native');
+  for (const entry of ['index.js', 'wasm.js']) {
+    const url = require('node:url').pathToFileURL(path.join(pkg, entry)).href;
+    const script = `import { createHash, hash, backend } from '${url}';
+      console.log(backend, createHash('sponge512').update('abc').digest('hex') === hash('sponge512', 'abc'));`;
+    const out = execFileSync(process.execPath, ['--input-type=module', '-e', script], { encoding: 'utf8' });
+    assert.equal(out.trim(), `${entry === 'index.js' ? 'native' : 'wasm'} true`, entry);
+  }
 });
 
 test('hashFile of 1 GiB runs on the thread pool: timers keep firing', async (t) => {

@@ -69,8 +69,11 @@ function toolDigests() {
 
 test('installed offline into a fresh folder, the addon is built and hashes as the tool', () => {
   const dir = installInto('native');
-  assert.ok(fs.existsSync(path.join(dir, 'node_modules', 'crypthash', 'build', 'Release',
-                                    'crypthash.node')), 'no addon was built');
+  const addon = path.join(dir, 'node_modules', 'crypthash', 'build', 'Release', 'crypthash.node');
+  assert.ok(fs.existsSync(addon), 'no addon was built');
+  const symbols = execFileSync('nm', ['-D', '--defined-only', addon], { encoding: 'utf8' })
+    .trim().split('\n').map((line) => line.split(/\s+/).pop()).sort();
+  assert.deepEqual(symbols, ['napi_register_module_v1', 'node_api_module_get_api_version_v1']);
   const got = digestsIn(dir);
   assert.equal(got.backend, 'native');
   assert.deepEqual(got.digests, toolDigests());

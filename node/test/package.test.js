@@ -1,8 +1,8 @@
 'use strict';
 // The packed tarball installed offline into a fresh folder, as a user installs it: npm builds the
 // addon from the tarball's sources with node-gyp against the installed Node.js headers, and the
-// package hashes as the tool does. Installed with the native build turned off, it takes the
-// WebAssembly module with the same results.
+// package hashes as the tool does. Where the addon cannot be built, or is built for another
+// processor, it takes the WebAssembly module with the same results.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { execFileSync } = require('node:child_process');
@@ -79,12 +79,31 @@ test('installed offline into a fresh folder, the addon is built and hashes as th
   assert.deepEqual(got.digests, toolDigests());
 });
 
-test('installed without the native build, it takes the WebAssembly module', (t) => {
+test('where the addon cannot be built, the install succeeds and takes the WebAssembly module', (t) => {
   if (!hasWasm) {
     t.skip('this build has no WebAssembly modules (no wasm32 toolchain)');
     return;
   }
-  const dir = installInto('wasm', { CRYPTHASH_NODE_NATIVE: '0' });
+  const dir = installInto('no-compiler', { CC: 'false', CXX: 'false' });
+  assert.ok(!fs.existsSync(path.join(dir, 'node_modules', 'crypthash', 'build')), 'a half build was left');
+  const got = digestsIn(dir);
+  assert.equal(got.backend, 'wasm');
+  assert.deepEqual(got.digests, toolDigests());
+});
+
+test('built for aarch64 by a cross compiler, the addon is an arm64 object that this machine ' +
+     'cannot load, and the package takes the WebAssembly module', (t) => {
+  const cross = 'aarch64-linux-gnu-g++';
+  const found = (process.env.PATH || '').split(path.delimiter)
+    .some((d) => fs.existsSync(path.join(d, cross)));
+  if (!found || !hasWasm || process.arch !== 'x64') {
+    t.skip(`needs ${cross}, the WebAssembly modules and an x86-64 host`);
+    return;
+  }
+  const dir = installInto('arm64', { CC: 'aarch64-linux-gnu-gcc', CXX: cross, LINK: cross,
+                                     npm_config_arch: 'arm64' });
+  const addon = path.join(dir, 'node_modules', 'crypthash', 'build', 'Release', 'crypthash.node');
+  assert.match(execFileSync('readelf', ['-h', addon], { encoding: 'utf8' }), /Machine:\s+AArch64/);
   const got = digestsIn(dir);
   assert.equal(got.backend, 'wasm');
   assert.deepEqual(got.digests, toolDigests());

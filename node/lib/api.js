@@ -14,7 +14,7 @@ const kDefaultOutputLength = 64;
 const kFileChunk = 1 << 20;
 
 const kState = Symbol('crypthash.state');
-const kSpec = Symbol('crypthash.instance');
+const kInstance = Symbol('crypthash.instance');
 const kLength = Symbol('crypthash.outputLength');
 const kBackend = Symbol('crypthash.backend');
 
@@ -70,56 +70,56 @@ function encode(bytes, encoding) {
 }
 
 function makeApi(backend) {
-  const specs = new Map();
+  const byName = new Map();
   backend.instances.forEach((instance, index) => {
-    specs.set(instance.name, Object.freeze({ ...instance, index }));
+    byName.set(instance.name, Object.freeze({ ...instance, index }));
   });
-  const names = Object.freeze([...specs.keys()]);
+  const names = Object.freeze([...byName.keys()]);
 
   function lookup(algorithm) {
     if (typeof algorithm !== 'string') throw invalidType('algorithm', 'of type string', algorithm);
-    const spec = specs.get(algorithm.toLowerCase());
-    if (spec === undefined) {
+    const inst = byName.get(algorithm.toLowerCase());
+    if (inst === undefined) {
       throw codedError(Error, 'ERR_CRYPTO_INVALID_DIGEST',
                        `Invalid digest: ${algorithm} (choose from ${names.join(', ')})`);
     }
-    return spec;
+    return inst;
   }
 
   // The output length of an instance: its digest size, or outputLength for extendable output.
-  function outputLength(spec, options) {
+  function outputLength(inst, options) {
     if (options !== undefined && (options === null || typeof options !== 'object')) {
       throw invalidType('options', 'of type object', options);
     }
     const asked = options === undefined ? undefined : options.outputLength;
-    if (asked === undefined) return spec.extendable ? kDefaultOutputLength : spec.digestSize;
+    if (asked === undefined) return inst.extendable ? kDefaultOutputLength : inst.digestSize;
     if (typeof asked !== 'number') throw invalidType('options.outputLength', 'of type number', asked);
     if (!Number.isSafeInteger(asked) || asked < 0 || asked > kMaxLength) {
       throw codedError(RangeError, 'ERR_OUT_OF_RANGE',
                        `The value of "options.outputLength" is out of range. It must be an integer ` +
                        `>= 0 and <= ${kMaxLength}. Received ${asked}`);
     }
-    if (!spec.extendable && asked !== spec.digestSize) {
+    if (!inst.extendable && asked !== inst.digestSize) {
       throw codedError(Error, 'ERR_CRYPTO_INVALID_DIGEST_LENGTH',
-                       `${spec.name} has a fixed output of ${spec.digestSize} bytes, not ${asked}: ` +
+                       `${inst.name} has a fixed output of ${inst.digestSize} bytes, not ${asked}: ` +
                        `outputLength applies to xof128 and xof160`);
     }
     return asked;
   }
 
   // Final output of a state, or none for an extendable instance asked for 0 bytes.
-  function finish(state, spec, length) {
-    return spec.extendable && length === 0 ? Buffer.alloc(0) : backend.final(state, length);
+  function finish(state, inst, length) {
+    return inst.extendable && length === 0 ? Buffer.alloc(0) : backend.final(state, length);
   }
 
   // ---- Hash: node:crypto's Hash, a Transform built only when used as a stream ------------------
 
   function Hash(algorithm, options, from) {
     if (!(this instanceof Hash)) return new Hash(algorithm, options, from);
-    const spec = from === undefined ? lookup(algorithm) : from[kSpec];
-    this[kSpec] = spec;
-    this[kLength] = outputLength(spec, options);
-    this[kState] = from === undefined ? backend.init(spec.index) : backend.copy(from[kState]);
+    const inst = from === undefined ? lookup(algorithm) : from[kInstance];
+    this[kInstance] = inst;
+    this[kLength] = outputLength(inst, options);
+    this[kState] = from === undefined ? backend.init(inst.index) : backend.copy(from[kState]);
     this[kBackend] = backend;
     this._options = options;
   }
@@ -136,7 +136,7 @@ function makeApi(backend) {
     checkEncoding(outputEncoding);
     const state = this[kState];
     this[kState] = null;
-    return encode(finish(state, this[kSpec], this[kLength]), outputEncoding);
+    return encode(finish(state, this[kInstance], this[kLength]), outputEncoding);
   };
 
   Hash.prototype.copy = function copy(options) {
@@ -168,15 +168,15 @@ function makeApi(backend) {
 
   function Hmac(algorithm, key, options) {
     if (!(this instanceof Hmac)) return new Hmac(algorithm, key, options);
-    const spec = lookup(algorithm);
-    if (spec.extendable) {
+    const inst = lookup(algorithm);
+    if (inst.extendable) {
       throw codedError(Error, 'ERR_CRYPTO_INVALID_DIGEST',
                        `Invalid digest: ${algorithm} (HMAC takes a fixed-output instance)`);
     }
-    outputLength(spec, options);
-    this[kSpec] = spec;
-    this[kLength] = spec.digestSize;
-    this[kState] = backend.hmacInit(spec.index, keyBytes(key, options));
+    outputLength(inst, options);
+    this[kInstance] = inst;
+    this[kLength] = inst.digestSize;
+    this[kState] = backend.hmacInit(inst.index, keyBytes(key, options));
     this[kBackend] = backend;
   }
   lazyTransform(Hmac);
@@ -216,7 +216,7 @@ function makeApi(backend) {
   // hash(algorithm, data[, outputEncoding]) as node:crypto's, hex by default; the third argument
   // may also be { outputEncoding, outputLength }.
   function hash(algorithm, data, outputEncoding) {
-    const spec = lookup(algorithm);
+    const inst = lookup(algorithm);
     const bytes = toBytes(data, undefined, 'data');
     let options;
     if (outputEncoding !== null && typeof outputEncoding === 'object') {
@@ -225,9 +225,9 @@ function makeApi(backend) {
     }
     if (outputEncoding === undefined) outputEncoding = 'hex';
     checkEncoding(outputEncoding);
-    const length = outputLength(spec, options);
-    const out = spec.extendable && length === 0 ? Buffer.alloc(0)
-                                                : backend.hash(spec.index, bytes, length);
+    const length = outputLength(inst, options);
+    const out = inst.extendable && length === 0 ? Buffer.alloc(0)
+                                                : backend.hash(inst.index, bytes, length);
     return encode(out, outputEncoding);
   }
 
@@ -245,31 +245,31 @@ function makeApi(backend) {
   // per turn of the event loop.
   function hashFile(algorithm, path, options) {
     return new Promise((resolve, reject) => {
-      const spec = lookup(algorithm);
+      const inst = lookup(algorithm);
       options = asyncOptions(options);
-      const length = outputLength(spec, options);
+      const length = outputLength(inst, options);
       if (typeof path !== 'string' && !Buffer.isBuffer(path) && !(path instanceof URL)) {
         throw invalidType('path', 'of type string or an instance of Buffer or URL', path);
       }
       const name = path instanceof URL ? require('node:url').fileURLToPath(path) : path.toString();
       const done = backend.hashFile !== undefined
-                       ? backend.hashFile(spec.index, name, length)
-                       : hashFileInPieces(spec, name, length);
+                       ? backend.hashFile(inst.index, name, length)
+                       : hashFileInPieces(inst, name, length);
       done.then((out) => resolve(encode(out, options.encoding)), reject);
     });
   }
 
-  async function hashFileInPieces(spec, path, length) {
+  async function hashFileInPieces(inst, path, length) {
     const file = await fs.promises.open(path, 'r');
     try {
-      const state = backend.init(spec.index);
+      const state = backend.init(inst.index);
       const piece = Buffer.allocUnsafe(kFileChunk);
       for (;;) {
         const { bytesRead } = await file.read(piece, 0, piece.length, null);
         if (bytesRead === 0) break;
         backend.update(state, piece.subarray(0, bytesRead));
       }
-      return finish(state, spec, length);
+      return finish(state, inst, length);
     } finally {
       await file.close();
     }
@@ -279,20 +279,20 @@ function makeApi(backend) {
   // message, as one call of hash() each would give them.
   function hashMany(algorithm, messages, options) {
     return new Promise((resolve, reject) => {
-      const spec = lookup(algorithm);
+      const inst = lookup(algorithm);
       options = asyncOptions(options);
-      const length = outputLength(spec, options);
+      const length = outputLength(inst, options);
       if (!Array.isArray(messages)) {
         throw invalidType('messages', 'an instance of Array', messages);
       }
       const views = messages.map((m, i) => toBytes(m, undefined, `messages[${i}]`));
       let done;
-      if (spec.extendable && length === 0) {
+      if (inst.extendable && length === 0) {
         done = Promise.resolve(views.map(() => Buffer.alloc(0)));
       } else if (backend.hashMany !== undefined) {
-        done = backend.hashMany(spec.index, views, length);
+        done = backend.hashMany(inst.index, views, length);
       } else {
-        done = Promise.resolve(views.map((v) => backend.hash(spec.index, v, length)));
+        done = Promise.resolve(views.map((v) => backend.hash(inst.index, v, length)));
       }
       done.then((outs) => resolve(outs.map((o) => encode(o, options.encoding))), reject);
     });

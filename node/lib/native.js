@@ -21,6 +21,19 @@ function load() {
   const addon = openAddon();
   if (addon === null) return null;
   const { stateSize, hmacStateSize } = addon;
+  // One update and one final serve both kinds; the addon tells them apart by size.
+  const finish = (state, n) => {
+    const out = Buffer.allocUnsafe(n);
+    addon.final(state, out);
+    state.fill(0);
+    return out;
+  };
+  const copyOf = (state) => {
+    const copy = state.length === hmacStateSize ? Buffer.allocUnsafeSlow(hmacStateSize)
+                                                : Buffer.allocUnsafe(stateSize);
+    state.copy(copy);
+    return copy;
+  };
   return {
     name: 'native',
     instances: addon.instances,
@@ -33,17 +46,8 @@ function load() {
       return state;
     },
     update: addon.update,
-    final(state, n) {
-      const out = Buffer.allocUnsafe(n);
-      addon.final(state, out);
-      state.fill(0);
-      return out;
-    },
-    copy(state) {
-      const copy = Buffer.allocUnsafe(stateSize);
-      state.copy(copy);
-      return copy;
-    },
+    final: finish,
+    copy: copyOf,
     hash(index, data, n) {
       const out = Buffer.allocUnsafe(n);
       addon.hash(index, data, out);
@@ -54,18 +58,9 @@ function load() {
       addon.hmacInit(state, index, key);
       return state;
     },
-    hmacUpdate: addon.hmacUpdate,
-    hmacFinal(state, n) {
-      const out = Buffer.allocUnsafe(n);
-      addon.hmacFinal(state, out);
-      state.fill(0);
-      return out;
-    },
-    hmacCopy(state) {
-      const copy = Buffer.allocUnsafeSlow(hmacStateSize);
-      state.copy(copy);
-      return copy;
-    },
+    hmacUpdate: addon.update,
+    hmacFinal: finish,
+    hmacCopy: copyOf,
     hashMany: addon.hashMany,
     hashFile: addon.hashFile,
   };

@@ -163,17 +163,35 @@ static void wipe(void *p, size_t n) {
   while (n--) *v++ = 0;
 }
 
-/* The state Buffer: of the kind's size and aligned for its words. */
-static void *get_state(napi_env env, napi_value v, int hmac) {
+/* The state Buffer: of the kind's size, aligned for its words, and (unless it is about to be
+ * initialised) tagged with that kind. */
+static void *get_state_buffer(napi_env env, napi_value v, int hmac, int tagged) {
   const unsigned char *p;
   size_t bytes;
   if (!get_bytes(env, v, &p, &bytes)) return NULL;
   const size_t want = hmac ? sizeof(MacState) : sizeof(HashState);
-  if (bytes != want || (uintptr_t)p % _Alignof(uint64_t) != 0) {
+  if (bytes != want || (uintptr_t)p % _Alignof(uint64_t) != 0 ||
+      (tagged && *(const int32_t *)p != hmac)) {
     throw_type(env, "not a hash state of this module");
     return NULL;
   }
   return (void *)p;
+}
+
+static void *get_state(napi_env env, napi_value v, int hmac) {
+  return get_state_buffer(env, v, hmac, 1);
+}
+
+/* A state of either kind: 1 for a MAC's, 0 for a hash's, -1 (thrown) for neither. */
+static int state_kind(napi_env env, napi_value v) {
+  const unsigned char *p;
+  size_t bytes;
+  if (!get_bytes(env, v, &p, &bytes)) return -1;
+  if (bytes != sizeof(HashState) && bytes != sizeof(MacState)) {
+    throw_type(env, "not a hash state of this module");
+    return -1;
+  }
+  return bytes == sizeof(MacState);
 }
 
 /* A Buffer to write into. */
@@ -189,7 +207,7 @@ static napi_value Init(napi_env env, napi_callback_info info) {
   napi_value argv[2];
   enum crypthash_instance instance;
   if (!get_args(env, info, 2, argv) || !get_instance(env, argv[1], &instance)) return NULL;
-  HashState *s = get_state(env, argv[0], 0);
+  HashState *s = get_state_buffer(env, argv[0], 0, 0);
   if (s == NULL) return NULL;
   s->hmac = 0;
   s->instance = (int32_t)instance;
@@ -198,29 +216,39 @@ static napi_value Init(napi_env env, napi_callback_info info) {
   return NULL;
 }
 
+/* update(state, data): a hash's or a MAC's. */
 static napi_value Update(napi_env env, napi_callback_info info) {
   napi_value argv[2];
   const unsigned char *data;
   size_t bytes;
   if (!get_args(env, info, 2, argv)) return throw_pending(env);
-  HashState *s = get_state(env, argv[0], 0);
+  const int hmac = state_kind(env, argv[0]);
+  void *s = hmac < 0 ? NULL : get_state(env, argv[0], hmac);
   if (s == NULL || !get_bytes(env, argv[1], &data, &bytes)) return NULL;
-  int rc = crypthash_update(&s->hash, data, bytes);
+  int rc = hmac ? crypthash_hmac_update(&((MacState *)s)->mac, data, bytes)
+                : crypthash_update(&((HashState *)s)->hash, data, bytes);
   if (rc != CRYPTHASH_OK) return throw_library_error(env, rc);
   return NULL;
 }
 
-/* final(state, out): fixed output, the digest (out its size); extendable output, the next
- * out.length bytes. */
+/* final(state, out): a MAC's, or a fixed-output hash's digest (out its size), or the next
+ * out.length bytes of extendable output. */
 static napi_value Final(napi_env env, napi_callback_info info) {
   napi_value argv[2];
   unsigned char *out;
   size_t n;
   if (!get_args(env, info, 2, argv)) return throw_pending(env);
-  HashState *s = get_state(env, argv[0], 0);
+  const int hmac = state_kind(env, argv[0]);
+  void *s = hmac < 0 ? NULL : get_state(env, argv[0], hmac);
   if (s == NULL || !get_output(env, argv[1], &out, &n)) return NULL;
-  const int extendable = crypthash_digest_size(s->instance) == 0;
-  int rc = extendable ? crypthash_squeeze(&s->hash, out, n) : crypthash_final(&s->hash, out, n);
+  int rc;
+  if (hmac) {
+    rc = crypthash_hmac_final(&((MacState *)s)->mac, out, n);
+  } else {
+    HashState *h = s;
+    rc = crypthash_digest_size(h->instance) == 0 ? crypthash_squeeze(&h->hash, out, n)
+                                                 : crypthash_final(&h->hash, out, n);
+  }
   if (rc != CRYPTHASH_OK) return throw_library_error(env, rc);
   return NULL;
 }
@@ -255,36 +283,11 @@ static napi_value HmacInit(napi_env env, napi_callback_info info) {
       !get_bytes(env, argv[2], &key, &keybytes)) {
     return throw_pending(env);
   }
-  MacState *s = get_state(env, argv[0], 1);
+  MacState *s = get_state_buffer(env, argv[0], 1, 0);
   if (s == NULL) return NULL;
   s->hmac = 1;
   s->instance = (int32_t)instance;
   int rc = crypthash_hmac_init(&s->mac, instance, key, keybytes);
-  if (rc != CRYPTHASH_OK) return throw_library_error(env, rc);
-  return NULL;
-}
-
-static napi_value HmacUpdate(napi_env env, napi_callback_info info) {
-  napi_value argv[2];
-  const unsigned char *data;
-  size_t bytes;
-  if (!get_args(env, info, 2, argv)) return throw_pending(env);
-  MacState *s = get_state(env, argv[0], 1);
-  if (s == NULL || !get_bytes(env, argv[1], &data, &bytes)) return NULL;
-  int rc = crypthash_hmac_update(&s->mac, data, bytes);
-  if (rc != CRYPTHASH_OK) return throw_library_error(env, rc);
-  return NULL;
-}
-
-/* hmacFinal(state, out) */
-static napi_value HmacFinal(napi_env env, napi_callback_info info) {
-  napi_value argv[2];
-  unsigned char *out;
-  size_t n;
-  if (!get_args(env, info, 2, argv)) return throw_pending(env);
-  MacState *s = get_state(env, argv[0], 1);
-  if (s == NULL || !get_output(env, argv[1], &out, &n)) return NULL;
-  int rc = crypthash_hmac_final(&s->mac, out, n);
   if (rc != CRYPTHASH_OK) return throw_library_error(env, rc);
   return NULL;
 }
@@ -672,8 +675,7 @@ static napi_value Register(napi_env env, napi_value exports) {
     napi_callback fn;
   } kFunctions[] = {
       {"init", Init},         {"update", Update},         {"final", Final},
-      {"hash", Hash},         {"hmacInit", HmacInit},     {"hmacUpdate", HmacUpdate},
-      {"hmacFinal", HmacFinal},
+      {"hash", Hash},         {"hmacInit", HmacInit},
       {"hashMany", HashMany}, {"hashFile", HashFile},     {"kernel", Kernel},
       {"kernels", Kernels},   {"useKernel", UseKernel},
   };

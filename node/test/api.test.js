@@ -14,6 +14,9 @@ const { pipeline } = require('node:stream/promises');
 
 const pkg = process.env.CRYPTHASH_NODE_PACKAGE;
 const tool = process.env.CRYPTHASH_TOOL;
+// The tool carries its own sanitizer runtime in sanitizer builds: it gets none preloaded.
+const toolEnv = { ...process.env };
+delete toolEnv.LD_PRELOAD;
 const which = process.env.CRYPTHASH_NODE_BACKEND || 'native';
 const { makeApi } = require(path.join(pkg, 'lib', 'api.js'));
 
@@ -53,7 +56,8 @@ function toolDigests(name, files, { bits, keyFile } = {}) {
   const args = ['-a', name];
   if (bits !== undefined) args.push('-l', String(bits));
   if (keyFile !== undefined) args.push('--hmac', keyFile);
-  const out = execFileSync(tool, [...args, ...files], { encoding: 'utf8', maxBuffer: 1 << 28 });
+  const out = execFileSync(tool, [...args, ...files], { encoding: 'utf8', maxBuffer: 1 << 28,
+                                                    env: toolEnv });
   // Plain lines are "HEX  FILE"; MACs come tagged, "HMAC-NAME (FILE) = HEX".
   return out.trim().split('\n').map((line) => (line.includes(') = ') ? line.split(' = ').pop()
                                                                      : line.split(/\s+/)[0]));

@@ -11,12 +11,16 @@ const path = require('node:path');
 
 const pkg = process.env.CRYPTHASH_NODE_PACKAGE;
 const tool = process.env.CRYPTHASH_TOOL;
+// The tool carries its own sanitizer runtime in sanitizer builds: it gets none preloaded.
+const toolEnv = { ...process.env };
+delete toolEnv.LD_PRELOAD;
 const crypthash = require(pkg);
 const addon = path.join(pkg, 'build', 'Release', 'crypthash.node');
 
 test('the package takes the native addon; ES modules import it by name', () => {
   assert.equal(crypthash.backend, 'native');
-  for (const entry of ['index.js', 'wasm.js']) {
+  const entries = fs.existsSync(path.join(pkg, 'wasm')) ? ['index.js', 'wasm.js'] : ['index.js'];
+  for (const entry of entries) {
     const url = require('node:url').pathToFileURL(path.join(pkg, entry)).href;
     const script = `import { createHash, hash, backend } from '${url}';
       console.log(backend, createHash('sponge512').update('abc').digest('hex') === hash('sponge512', 'abc'));`;
@@ -56,7 +60,7 @@ test('hashFile of 1 GiB runs on the thread pool: timers keep firing', async (t) 
   // The hash takes seconds; a loop blocked by it would see at most one tick, after it ends. A
   // tenth of the ideal count leaves room for a loaded machine.
   assert.ok(ticks >= Math.max(5, Math.floor(seconds * 10)), `only ${ticks} ticks in ${seconds} s`);
-  const want = execFileSync(tool, ['-a', 'xof160', '-l', '256', file], { encoding: 'utf8' });
+  const want = execFileSync(tool, ['-a', 'xof160', '-l', '256', file], { encoding: 'utf8', env: toolEnv });
   assert.equal(digest, want.split(/\s+/)[0]);
 });
 

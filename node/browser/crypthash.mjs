@@ -1,13 +1,14 @@
 // The crypthash hashes in a browser (or any engine with ES modules and WebAssembly), on the wasm
 // backend of the Node package:
 //
-//   import { init, createHash, hash } from './crypthash.mjs';
+//   import { init, createHash, hash } from 'crypthash/browser';   // browser/crypthash.mjs
 //   await init();                                  // crypthash-simd.wasm where SIMD128 runs
 //   createHash('xof160', { outputLength: 32 }).update('abc').digest('hex');
 //   hash('sponge512', new Uint8Array([1, 2, 3]), 'base64');
 //
-// init({ url | bytes | module, simd }) takes the module from a URL (by default the one beside this
-// file that the engine runs), its bytes or a compiled WebAssembly.Module; simd as load() takes it.
+// init({ url | bytes | module, simd }) takes the module from a URL (by default the package's
+// ../wasm/ module that the engine runs), its bytes or a compiled WebAssembly.Module; simd as
+// load() takes it.
 import { load, hasSimd } from './wasm_backend.mjs';
 
 let backend = null;

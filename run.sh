@@ -4,8 +4,8 @@
 # ./run.sh bench            builds everything and runs the benchmark programs
 # ./run.sh fuzz [seconds]   runs the differential fuzzer of the sanitizer build (default 600 s)
 # ./run.sh huge [instance]  hashes a message of more than 2^32 bytes (default fsponge1024; all)
-# ./run.sh package          builds the Debian packages into build-deb/ (prefix /usr) and the
-#                           Python wheel into build-deb/wheel/
+# ./run.sh package          builds the Debian packages into build-deb/ (prefix /usr), the npm
+#                           tarball beside them and the Python wheel into build-deb/wheel/
 # JOBS sets the parallel build and test jobs (default: the number of processors).
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -73,7 +73,12 @@ case "${1:-}" in
     cmake --build build-deb -j "$jobs"
     (cd build-deb && cpack -G DEB)
     /usr/bin/python3 -m pip wheel --no-build-isolation --no-index --no-deps -w build-deb/wheel ./python
-    ls -1 build-deb/*.deb build-deb/wheel/*.whl
+    npm=()
+    if [ -f build-deb/node/package/package.json ]; then
+      npm pack --silent --pack-destination build-deb build-deb/node/package > /dev/null
+      npm=(build-deb/crypthash-*.tgz)
+    fi
+    ls -1 build-deb/*.deb build-deb/wheel/*.whl "${npm[@]}"
     ;;
   *)
     echo "usage: $0 test|bench|fuzz [seconds]|huge [instance|all]|package" >&2

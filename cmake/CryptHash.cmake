@@ -64,6 +64,17 @@ if(CRYPTHASH_SANITIZE)
     # C entry points are called through plain C function pointers anyway.
     add_compile_options(-fno-sanitize=function)
   endif()
+  # The AddressSanitizer runtime, which the uninstrumented interpreters (python3, node) get
+  # preloaded to test instrumented modules.
+  if("address" IN_LIST CRYPTHASH_SANITIZE)
+    if(CMAKE_C_COMPILER_ID MATCHES "Clang")
+      set(asan_runtime libclang_rt.asan-${CMAKE_SYSTEM_PROCESSOR}.so)
+    else()
+      set(asan_runtime libasan.so)
+    endif()
+    execute_process(COMMAND ${CMAKE_C_COMPILER} -print-file-name=${asan_runtime}
+                    OUTPUT_VARIABLE CRYPTHASH_ASAN_RUNTIME OUTPUT_STRIP_TRAILING_WHITESPACE)
+  endif()
 endif()
 
 # The instances, read from their one list (include/crypthash_instances.h): a library's contract

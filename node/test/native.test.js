@@ -1,7 +1,8 @@
 'use strict';
 // What the native addon adds: hashFile and hashMany on libuv's thread pool (a 1 GiB file while
 // the event loop keeps answering timers; inputs copied, so a caller that changes them meanwhile
-// changes nothing), and an addon that exports its Node-API registration alone.
+// changes nothing), an addon that exports its Node-API registration alone, and declarations
+// (index.d.ts) that name what the package exports and every instance.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { execFileSync } = require('node:child_process');
@@ -27,6 +28,15 @@ test('the package takes the native addon; ES modules import it by name', () => {
     const out = execFileSync(process.execPath, ['--input-type=module', '-e', script], { encoding: 'utf8' });
     assert.equal(out.trim(), `${entry === 'index.js' ? 'native' : 'wasm'} true`, entry);
   }
+});
+
+test('index.d.ts declares each export of the package and names every instance', () => {
+  const types = fs.readFileSync(path.join(pkg, 'index.d.ts'), 'utf8');
+  const declared = new Set([...types.matchAll(/^export (?:function|const|class) (\w+)/gm)].map((m) => m[1]));
+  assert.deepEqual([...declared].sort(), Object.keys(crypthash).sort());
+  const union = types.match(/^export type Algorithm = ([^;]+);/m);
+  assert.ok(union, 'no Algorithm type');
+  assert.deepEqual(union[1].split('|').map((s) => s.trim().replace(/'/g, '')), crypthash.getHashes());
 });
 
 test('hashFile of 1 GiB runs on the thread pool: timers keep firing', async (t) => {

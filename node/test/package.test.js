@@ -40,7 +40,10 @@ test('npm pack makes a tarball of the package and its sources, without build out
                         'src/generated/aarch64/libcrypthash_kernels.inc']) {
     assert.ok(names.includes(needed), `${needed} is not in the tarball`);
   }
-  if (hasWasm) assert.ok(names.some((n) => /^wasm\/.*\.wasm$/.test(n)), 'no WebAssembly module');
+  if (hasWasm) {
+    assert.ok(names.some((n) => /^wasm\/.*\.wasm$/.test(n)), 'no WebAssembly module');
+    assert.ok(names.includes('browser/crypthash.d.mts'), 'no types for the browser module');
+  }
   assert.ok(!names.some((n) => n.startsWith('build/')), 'build output in the tarball');
 });
 

@@ -77,6 +77,8 @@ test('installed offline into a fresh folder, the addon is built and hashes as th
   const symbols = execFileSync('nm', ['-D', '--defined-only', addon], { encoding: 'utf8' })
     .trim().split('\n').map((line) => line.split(/\s+/).pop()).sort();
   assert.deepEqual(symbols, ['napi_register_module_v1', 'node_api_module_get_api_version_v1']);
+  // No libnode of one Node.js (Debian's node-gyp links it): Node-API comes from the process.
+  assert.doesNotMatch(execFileSync('readelf', ['-d', addon], { encoding: 'utf8' }), /NEEDED.*libnode/);
   const got = digestsIn(dir);
   assert.equal(got.backend, 'native');
   assert.deepEqual(got.digests, toolDigests());

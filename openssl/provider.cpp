@@ -26,6 +26,14 @@ struct ProviderContext {
   bool long_digests;
 };
 
+// The instance of that name in any case, as OpenSSL fetches names, or -1.
+int instance_named(const char *name) {
+  for (int i = 0; i < CRYPTHASH_INSTANCE_COUNT; ++i) {
+    if (OPENSSL_strcasecmp(name, crypthash_instance_name(static_cast<crypthash_instance>(i))) == 0) return i;
+  }
+  return -1;
+}
+
 bool fixed_output(int instance) { return crypthash_digest_size(static_cast<crypthash_instance>(instance)) != 0; }
 
 // ---- Digests ------------------------------------------------------------------------------------
@@ -34,6 +42,7 @@ struct DigestContext {
   crypthash_hasher h;
   int instance;
   size_t xoflen;  // extendable output: bytes a final writes
+  bool finished;  // a final was taken: only a new init may follow
 };
 
 void *digest_new(int instance) {
@@ -58,15 +67,16 @@ void *digest_dupctx(void *ctx) {
   return c;
 }
 
-// xoflen: settable on the extendable-output instances (a positive byte count), refused on the
-// fixed ones.
+// xoflen: settable on the extendable-output instances, refused on the fixed ones. A 0 is taken
+// here because EVP_DigestFinalXOF passes its length through this call just before the final; it
+// holds only for a final into a buffer of 0 bytes (digest_final), and init refuses it.
 int digest_set_ctx_params(void *ctx, const OSSL_PARAM params[]) {
   DigestContext *c = static_cast<DigestContext *>(ctx);
   if (params == nullptr) return 1;
   const OSSL_PARAM *p = OSSL_PARAM_locate_const(params, OSSL_DIGEST_PARAM_XOFLEN);
   if (p == nullptr) return 1;
   size_t n;
-  if (fixed_output(c->instance) || !OSSL_PARAM_get_size_t(p, &n) || n == 0) return 0;
+  if (fixed_output(c->instance) || !OSSL_PARAM_get_size_t(p, &n)) return 0;
   c->xoflen = n;
   return 1;
 }
@@ -82,22 +92,25 @@ int digest_init(void *ctx, const OSSL_PARAM params[]) {
   DigestContext *c = static_cast<DigestContext *>(ctx);
   if (crypthash_init(&c->h, static_cast<crypthash_instance>(c->instance)) != CRYPTHASH_OK) return 0;
   c->xoflen = kDefaultXofBytes;
-  return digest_set_ctx_params(ctx, params);
+  c->finished = false;
+  return digest_set_ctx_params(ctx, params) && c->xoflen != 0;
 }
 
 int digest_update(void *ctx, const unsigned char *in, size_t n) {
   return crypthash_update(&static_cast<DigestContext *>(ctx)->h, in, n) == CRYPTHASH_OK;
 }
 
-// Writes the digest, or xoflen bytes of output; never more than outsz bytes: a longer output is
-// refused.
+// Writes the digest, or xoflen bytes of output, once per init; never more than outsz bytes: a
+// longer output is refused. An xoflen of 0 is the length of EVP_DigestFinalXOF(ctx, out, 0),
+// which passes outsz 0 as well; any other final after it (EVP_DigestFinal_ex) is refused.
 int digest_final(void *ctx, unsigned char *out, size_t *outl, size_t outsz) {
   DigestContext *c = static_cast<DigestContext *>(ctx);
   const size_t digest = crypthash_digest_size(static_cast<crypthash_instance>(c->instance));
   const size_t n = digest != 0 ? digest : c->xoflen;
-  if (out == nullptr || outsz < n) return 0;
+  if (c->finished || outsz < n || (n == 0 && outsz != 0) || (out == nullptr && n != 0)) return 0;
   const int e = digest != 0 ? crypthash_final(&c->h, out, n) : crypthash_squeeze(&c->h, out, n);
   if (e != CRYPTHASH_OK) return 0;
+  c->finished = true;
   *outl = n;
   return 1;
 }
@@ -241,7 +254,7 @@ int mac_set_ctx_params(void *ctx, const OSSL_PARAM params[]) {
   if ((p = OSSL_PARAM_locate_const(params, OSSL_MAC_PARAM_DIGEST)) != nullptr) {
     const char *name;
     if (!OSSL_PARAM_get_utf8_string_ptr(p, &name)) return 0;
-    const int instance = crypthash_instance_by_name(name);
+    const int instance = instance_named(name);
     if (instance < 0 || !fixed_output(instance)) return 0;
     c->instance = instance;
     changed = true;

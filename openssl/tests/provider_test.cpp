@@ -292,27 +292,83 @@ TEST_F(Evp, DigestsEqualLibcrypthash) {
   }
 }
 
-// xoflen is refused on a fixed-output digest, and an output longer than the caller's buffer is
-// refused rather than written.
+// xoflen is refused on a fixed-output digest; an output longer than the caller's buffer is refused
+// rather than written; an xoflen of 0 is refused at init, and after EVP_MD_CTX_set_params by
+// every final but a zero-length EVP_DigestFinalXOF.
 TEST_F(Evp, XoflenRefusals) {
-  size_t length = 100;
+  size_t length = 100, zero = 0;
   const OSSL_PARAM set[] = {OSSL_PARAM_construct_size_t(OSSL_DIGEST_PARAM_XOFLEN, &length), OSSL_PARAM_END};
+  const OSSL_PARAM set_zero[] = {OSSL_PARAM_construct_size_t(OSSL_DIGEST_PARAM_XOFLEN, &zero), OSSL_PARAM_END};
   EVP_MD *fixed = EVP_MD_fetch(ctx_.lib, "sponge512", nullptr), *xof = EVP_MD_fetch(ctx_.lib, "xof128", nullptr);
   ASSERT_NE(fixed, nullptr);
   ASSERT_NE(xof, nullptr);
   EVP_MD_CTX *c = EVP_MD_CTX_new();
   ASSERT_TRUE(EVP_DigestInit_ex2(c, fixed, nullptr));
   EXPECT_FALSE(EVP_MD_CTX_set_params(c, set)) << "xoflen on sponge512";
-  Bytes out(200, 0xA5);
+  const Bytes untouched(200, 0xA5);
+  Bytes out = untouched;
   EXPECT_FALSE(EVP_DigestFinalXOF(c, out.data(), 100)) << "EVP_DigestFinalXOF on sponge512";
 
   ASSERT_TRUE(EVP_DigestInit_ex2(c, xof, set));
   unsigned int n = 0;
   EXPECT_FALSE(EVP_DigestFinal_ex(c, out.data(), &n)) << "100 bytes asked into EVP_MD_get_size's 64";
-  EXPECT_EQ(hex(out.data(), out.size()), hex(Bytes(200, 0xA5))) << "output written";
+
+  ERR_set_mark();
+  EXPECT_FALSE(EVP_DigestInit_ex2(c, xof, set_zero)) << "init with xoflen 0";
+  ERR_pop_to_mark();
+  ASSERT_TRUE(EVP_DigestInit_ex2(c, xof, nullptr));
+  ASSERT_TRUE(EVP_MD_CTX_set_params(c, set_zero));
+  EXPECT_FALSE(EVP_DigestFinal_ex(c, out.data(), &n)) << "EVP_DigestFinal_ex after xoflen 0";
+  EXPECT_EQ(hex(out), hex(untouched)) << "output written";
   EVP_MD_CTX_free(c);
   EVP_MD_free(fixed);
   EVP_MD_free(xof);
+}
+
+// A final is taken once per init: a second EVP_DigestFinal_ex or EVP_DigestFinalXOF is refused
+// and writes nothing, on fixed and extendable output alike (a zero-length EVP_DigestFinalXOF, as
+// hashlib's digest(0), is a final too); a new init starts over.
+TEST_F(Evp, OneFinalPerInit) {
+  const Bytes message = random_bytes(300, 8), untouched(200, 0x5A);
+  for (const char *name : kShortNames) {
+    const bool xof = crypthash_digest_size(instance_of(name)) == 0;
+    EVP_MD *md = EVP_MD_fetch(ctx_.lib, name, nullptr);
+    ASSERT_NE(md, nullptr) << name;
+    EVP_MD_CTX *c = EVP_MD_CTX_new();
+    // How the first final is taken: EVP_DigestFinal_ex, or for extendable output
+    // EVP_DigestFinalXOF of 0 bytes; every second final is refused.
+    for (size_t first_bytes : xof ? std::vector<size_t>{64, 0} : std::vector<size_t>{64}) {
+      SCOPED_TRACE(std::string(name) + ", first final of " + std::to_string(first_bytes) + " bytes");
+      ASSERT_TRUE(EVP_DigestInit_ex2(c, md, nullptr));
+      ASSERT_TRUE(EVP_DigestUpdate(c, message.data(), message.size()));
+      Bytes out = untouched;
+      unsigned int n = 0;
+      if (first_bytes == 0) {
+        ASSERT_TRUE(EVP_DigestFinalXOF(c, out.data(), 0));
+        EXPECT_EQ(hex(out), hex(untouched)) << "0 bytes asked, some written";
+      } else {
+        ASSERT_TRUE(EVP_DigestFinal_ex(c, out.data(), &n));
+        EXPECT_EQ(hex(out.data(), n), hex(libcrypthash_output(name, message, 64)));
+      }
+      out = untouched;
+      ERR_set_mark();
+      EXPECT_FALSE(EVP_DigestFinal_ex(c, out.data(), &n)) << "a second EVP_DigestFinal_ex";
+      if (xof) {
+        EXPECT_FALSE(EVP_DigestFinalXOF(c, out.data(), 10)) << "a second EVP_DigestFinalXOF";
+      }
+      ERR_pop_to_mark();
+      EXPECT_EQ(hex(out), hex(untouched)) << "output written by a refused final";
+    }
+    ASSERT_TRUE(EVP_DigestInit_ex2(c, md, nullptr));
+    ASSERT_TRUE(EVP_DigestUpdate(c, message.data(), 7));
+    Bytes out(64);
+    unsigned int n = 0;
+    ASSERT_TRUE(EVP_DigestFinal_ex(c, out.data(), &n));
+    EXPECT_EQ(hex(out.data(), n), hex(libcrypthash_output(name, Bytes(message.begin(), message.begin() + 7), 64)))
+        << name << " after a new init";
+    EVP_MD_CTX_free(c);
+    EVP_MD_free(md);
+  }
 }
 
 // fsponge768 and fsponge1024 only where the configuration asks for them.
@@ -375,6 +431,12 @@ TEST_F(Evp, MacsEqualLibcrypthash) {
       const Bytes key = random_bytes(key_bytes, key_bytes), message = random_bytes(2 * rate + 9, 5);
       EXPECT_EQ(hex(evp_mac(ctx_.lib, "CRYPTHASH-HMAC", digest, key, message)), hex(libcrypthash_hmac(digest, key, message)))
           << digest << ", key " << key_bytes;
+      if (key_bytes == 16) {  // names in any case, as OpenSSL's own HMAC fetches them
+        std::string upper = digest;
+        for (char &ch : upper) ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
+        EXPECT_EQ(hex(evp_mac(ctx_.lib, "CRYPTHASH-HMAC", upper.c_str(), key, message)),
+                  hex(libcrypthash_hmac(digest, key, message))) << upper;
+      }
       if (std::string(digest) == "sponge512") {
         EXPECT_EQ(hex(evp_mac(ctx_.lib, "HMAC", digest, key, message)), hex(libcrypthash_hmac(digest, key, message)))
             << "OpenSSL's HMAC, key " << key_bytes;

@@ -48,6 +48,8 @@ def test_extendable_output(name):
     h = hashlib.new(name, MESSAGE)
     for n in (1, 64, 200, 1000):
         assert h.digest(n) == libcrypthash(name, MESSAGE, n), n
+    # Zero bytes, as shake_128(...).digest(0): an empty result, not a ValueError.
+    assert (h.digest(0), h.hexdigest(0)) == (b"", "")
 
 
 def test_hmac_over_sponge512():

@@ -41,7 +41,14 @@ crypthash_deb_package(python3-crypthash  python   "<the interpreter's version>"
 interface of hashlib.")
 crypthash_deb_package(crypthash-openssl  libs     ""
   "hash functions on a 2048-bit permutation - OpenSSL 3 provider"
-  "${_family}\nThis package holds the OpenSSL provider module.")
+  "${_family}\nThis package holds the OpenSSL 3 provider module crypthash. Loading a
+provider by name switches off the default one, so load both:
+  openssl dgst -provider crypthash -provider default -sponge512 FILE
+or set OPENSSL_CONF to an example configuration in
+/usr/share/doc/crypthash-openssl/examples (they include the system's
+openssl.cnf). README.Debian tells more, and why fsponge768 and fsponge1024
+are offered only where the configuration says long_digests = yes.")
+set(CPACK_DEBIAN_CRYPTHASH-OPENSSL_PACKAGE_RECOMMENDS openssl)
 crypthash_deb_package(crypthash-bench    utils    ""
   "hash functions on a 2048-bit permutation - speed-test programs"
   "${_family}\nThis package holds the speed-test programs, in /usr/lib/crypthash/bench.")

@@ -14,6 +14,11 @@ foreach(component IN LISTS CPACK_COMPONENTS_ALL)
     message(FATAL_ERROR "deb_docs: ${copied}")
   endif()
   file(CHMOD ${doc}/copyright PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  # A package's README.Debian, where packaging/<package>.README.Debian exists.
+  if(EXISTS ${CPACK_CRYPTHASH_DOCS_DIR}/${component}.README.Debian)
+    file(COPY_FILE ${CPACK_CRYPTHASH_DOCS_DIR}/${component}.README.Debian ${doc}/README.Debian)
+    file(CHMOD ${doc}/README.Debian PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  endif()
   file(WRITE ${doc}/changelog
        "${component} (${CPACK_PACKAGE_VERSION}) unstable; urgency=medium\n\n"
        "  * Built from the crypthash tree by CPack.\n\n"

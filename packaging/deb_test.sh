@@ -46,7 +46,14 @@ packages=(libcrypthash0 libcrypthash-dev crypthash python3-crypthash crypthash-b
 # The OpenSSL provider, where the build had OpenSSL's headers.
 if [ -f "$(deb crypthash-openssl)" ]; then
   packages+=(crypthash-openssl)
-  table+=("crypthash-openssl ./$lib/ossl-modules/crypthash\.so$")
+  table+=("crypthash-openssl ./$lib/ossl-modules/crypthash\.so$"
+          "crypthash-openssl ./usr/share/doc/crypthash-openssl/README\.Debian$"
+          "crypthash-openssl ./usr/share/doc/crypthash-openssl/examples/crypthash\.cnf$"
+          "crypthash-openssl ./usr/share/doc/crypthash-openssl/examples/crypthash-long\.cnf$")
+  [ "$(dpkg-deb -f "$(deb crypthash-openssl)" Recommends)" = openssl ] ||
+    fail "crypthash-openssl recommends: $(dpkg-deb -f "$(deb crypthash-openssl)" Recommends)"
+  dpkg-deb -f "$(deb crypthash-openssl)" Description | grep -q -- '-provider crypthash -provider default' ||
+    fail "crypthash-openssl: the description does not say how to load the provider"
 fi
 for p in "${packages[@]}"; do
   [ -f "$(deb "$p")" ] || fail "no $(basename "$(deb "$p")")"
@@ -87,6 +94,16 @@ if [ -f "$root/$lib/ossl-modules/crypthash.so" ] && command -v openssl >/dev/nul
                  -provider default -sponge512 | sed 's/.*= //')
   [ "$from_openssl" = "$(printf abc | "$tool" -a sponge512 | cut -d' ' -f1)" ] ||
     fail "the unpacked provider and the tool differ: $from_openssl"
+  # The example configurations as installed: sponge512, and the tool's default fsponge768 with
+  # long_digests.
+  examples=$root/usr/share/doc/crypthash-openssl/examples
+  for run in "crypthash.cnf sponge512" "crypthash-long.cnf fsponge768"; do
+    read -r config name <<<"$run"
+    from_openssl=$(printf abc | OPENSSL_CONF=$examples/$config OPENSSL_MODULES=$root/$lib/ossl-modules \
+                   openssl dgst "-$name" | sed 's/.*= //') || fail "openssl dgst -$name under the installed $config"
+    [ "$from_openssl" = "$(printf abc | "$tool" -a "$name" | cut -d' ' -f1)" ] ||
+      fail "the provider under the installed $config and the tool differ on $name: $from_openssl"
+  done
 fi
 export PKG_CONFIG_PATH=$root/$lib/pkgconfig
 # shellcheck disable=SC2046

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <openssl/conf.h>
 #include <openssl/core_names.h>
+#include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/params.h>
@@ -203,6 +205,41 @@ TEST(ProviderModule, ExportsAndNeeded) {
   GTEST_SKIP() << "a sanitizer build needs the sanitizer runtime";
 #endif
   EXPECT_EQ(needed, "libc.so.6\nlibcrypto.so.3\n");
+}
+
+// OPENSSL_CONF replaces the file OpenSSL reads by default, so the example configurations include
+// it: every value that file sets, each of them sets alike.
+TEST(ExampleConfigurations, KeepTheSystemSettings) {
+  // What OpenSSL reads without OPENSSL_CONF (which the tests set to /dev/null).
+  const std::string system_file = std::string(OPENSSL_info(OPENSSL_INFO_CONFIG_DIR)) + "/openssl.cnf";
+  if (access(system_file.c_str(), R_OK) != 0) GTEST_SKIP() << "no system configuration " << system_file;
+  CONF *system = NCONF_new(nullptr);
+  ASSERT_GT(NCONF_load(system, system_file.c_str(), nullptr), 0) << system_file;
+  STACK_OF(OPENSSL_CSTRING) *sections = NCONF_get_section_names(system);
+  for (const char *config : {"crypthash.cnf", "crypthash-long.cnf"}) {
+    CONF *ours = NCONF_new(nullptr);
+    ASSERT_GT(NCONF_load(ours, (kConfigDir + "/" + config).c_str(), nullptr), 0) << config;
+    size_t compared = 0, differ = 0;
+    std::string first_differ;
+    for (int i = 0; i < sk_OPENSSL_CSTRING_num(sections); ++i) {
+      const char *section = sk_OPENSSL_CSTRING_value(sections, i);
+      STACK_OF(CONF_VALUE) *values = NCONF_get_section(system, section);
+      for (int k = 0; k < sk_CONF_VALUE_num(values); ++k) {
+        const CONF_VALUE *v = sk_CONF_VALUE_value(values, k);
+        const char *got = NCONF_get_string(ours, section, v->name);
+        ++compared;
+        if (got != nullptr && strcmp(got, v->value) == 0) continue;
+        if (differ++ == 0) first_differ = std::string("[") + section + "] " + v->name + " = " + v->value;
+      }
+    }
+    EXPECT_GT(compared, 0u) << "nothing read from " << system_file;
+    EXPECT_EQ(differ, 0u) << config << " lacks or changes " << differ << " of the " << compared << " values of "
+                          << system_file << ", the first " << first_differ;
+    NCONF_free(ours);
+  }
+  ERR_clear_error();
+  sk_OPENSSL_CSTRING_free(sections);
+  NCONF_free(system);
 }
 
 // ---- EVP from C ---------------------------------------------------------------------------------

@@ -1,9 +1,9 @@
 // The crypthash provider for OpenSSL 3: the family's digests and an HMAC of its own, over
 // libcrypthash (linked in statically). OSSL_provider_init is its only export.
 //
-// OpenSSL's HMAC and HKDF and CPython's hashlib keep digests in buffers of EVP_MAX_MD_SIZE (64)
-// bytes, so a 96- or 128-byte digest would overrun them: fsponge768 and fsponge1024 are offered
-// only when the provider's configuration section says `long_digests = yes`.
+// Much of OpenSSL and CPython (HMAC, signing, the KDFs, hashlib) keeps a digest in a buffer of
+// EVP_MAX_MD_SIZE (64) bytes, which a 96- or 128-byte digest overruns: fsponge768 and fsponge1024
+// are offered only when the provider's configuration section says `long_digests = yes`.
 #include <string.h>
 
 #include <openssl/core.h>

@@ -2,7 +2,10 @@
 // 128-bit vectors): the forms instantiate them on their own values.
 #pragma once
 
+#include <stdint.h>
+
 #include "../platform/export.h"
+#include "constants.h"
 
 namespace crypthash {
 
@@ -16,9 +19,10 @@ CRYPTHASH_ALWAYS_INLINE void sbox_column(V x0, V x1, V x2, V x3, V &y0, V &y1, V
 }
 
 // Linear layer in 38 XORs on shared partial sums: s[k] is S-box output lane k, out[i] output lane
-// i. It equals the table kLinearTerms taken term by term (102 XORs).
+// i. It equals the table kLinearTerms taken term by term (102 XORs), as the static_asserts at the
+// end of this file prove.
 template <class V>
-CRYPTHASH_ALWAYS_INLINE void linear_layer(const V (&s)[16], V (&out)[16]) {
+constexpr CRYPTHASH_ALWAYS_INLINE void linear_layer(const V (&s)[16], V (&out)[16]) {
   const V p01 = s[0] ^ s[1], p23 = s[2] ^ s[3], p45 = s[4] ^ s[5], p67 = s[6] ^ s[7];
   const V p89 = s[8] ^ s[9], pAB = s[10] ^ s[11], pCD = s[12] ^ s[13], pEF = s[14] ^ s[15];
   const V a = pCD ^ s[11], b = p23 ^ s[13], c = p67 ^ s[13], d = c ^ s[1];
@@ -51,7 +55,7 @@ namespace crypthash {
 // The same linear layer in 28 steps where the lane type has a three-input XOR, xor3(a, b, c)
 // (found by argument-dependent lookup): 8 pair sums, 14 three-input and 6 two-input XORs.
 template <class V>
-CRYPTHASH_ALWAYS_INLINE void linear_layer_xor3(const V (&s)[16], V (&out)[16]) {
+constexpr CRYPTHASH_ALWAYS_INLINE void linear_layer_xor3(const V (&s)[16], V (&out)[16]) {
   const V p01 = s[0] ^ s[1], p23 = s[2] ^ s[3], p45 = s[4] ^ s[5], p67 = s[6] ^ s[7];
   const V p89 = s[8] ^ s[9], pAB = s[10] ^ s[11], pCD = s[12] ^ s[13], pEF = s[14] ^ s[15];
   const V h = xor3(p45, s[15], s[3]), d = xor3(p67, s[13], s[1]);
@@ -74,4 +78,36 @@ CRYPTHASH_ALWAYS_INLINE void linear_layer_xor3(const V (&s)[16], V (&out)[16]) {
   out[15] = xor3(pCD, s[11], out[12]);
 }
 
+}  // namespace crypthash
+
+namespace crypthash {
+namespace linear_layer_proof {
+
+// A lane stood for by the set of S-box output lanes XORed into it, so that running either
+// formulation on the sixteen single-lane sets yields the terms of every output lane.
+struct Terms {
+  uint16_t lanes;
+  constexpr Terms operator^(Terms other) const { return {static_cast<uint16_t>(lanes ^ other.lanes)}; }
+};
+constexpr Terms xor3(Terms a, Terms b, Terms c) { return a ^ b ^ c; }
+
+template <bool kThreeInput>
+constexpr bool equals_the_table() {
+  Terms s[16] = {}, out[16] = {};
+  for (int k = 0; k < 16; ++k) s[k] = {static_cast<uint16_t>(1u << k)};
+  if constexpr (kThreeInput) {
+    linear_layer_xor3(s, out);
+  } else {
+    linear_layer(s, out);
+  }
+  for (int i = 0; i < 16; ++i) {
+    if (out[i].lanes != kLinearTerms[i]) return false;
+  }
+  return true;
+}
+
+static_assert(equals_the_table<false>(), "linear_layer differs from kLinearTerms");
+static_assert(equals_the_table<true>(), "linear_layer_xor3 differs from kLinearTerms");
+
+}  // namespace linear_layer_proof
 }  // namespace crypthash

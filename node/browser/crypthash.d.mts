@@ -16,22 +16,46 @@ export interface InitOptions {
 export function init(options?: InitOptions): Promise<string>;
 
 export interface HashOptions {
-  /** Output bytes of xof128 and xof160 (64 when not given). */
+  /** Output bytes of xof128 and xof160 (64 when not given); a fixed-output instance takes only its
+   *  own digest size. */
   outputLength?: number;
 }
 
+/** Strings are UTF-8: 'utf8' (or none) is the one input encoding. */
+export type InputEncoding = 'utf8' | 'utf-8';
+export type OutputEncoding = 'hex' | 'base64' | 'buffer';
+
 export interface Hash {
-  update(data: Data): this;
+  update(data: Data, inputEncoding?: InputEncoding): this;
   digest(): Uint8Array;
   digest(encoding: 'buffer'): Uint8Array;
   digest(encoding: 'hex' | 'base64'): string;
-  /** An independent hash with the bytes taken so far. */
-  copy(): Hash;
+  /** An independent hash with the bytes taken so far; outputLength may change for xof. */
+  copy(options?: HashOptions): Hash;
 }
 
+export interface Hmac {
+  update(data: Data, inputEncoding?: InputEncoding): this;
+  /** The MAC; a second call gives an empty result, as node:crypto's Hmac does. */
+  digest(): Uint8Array;
+  digest(encoding: 'buffer'): Uint8Array;
+  digest(encoding: 'hex' | 'base64'): string;
+}
+
+export interface OneShotOptions extends HashOptions {
+  outputEncoding?: OutputEncoding;
+}
+
+/** Instance names are taken in any case; getHashes() lists them in lowercase. Errors carry
+ *  node:crypto's codes (ERR_CRYPTO_INVALID_DIGEST, ERR_INVALID_ARG_TYPE, ...). */
 export function createHash(name: string, options?: HashOptions): Hash;
-export function hash(name: string, data: Data, encoding?: 'buffer', options?: HashOptions): Uint8Array;
-export function hash(name: string, data: Data, encoding: 'hex' | 'base64', options?: HashOptions): string;
+/** An HMAC over a fixed-output instance; a string key is UTF-8. */
+export function createHmac(name: string, key: Data): Hmac;
+/** One shot, hex by default, as node:crypto's hash(). */
+export function hash(name: string, data: Data, encoding?: 'hex' | 'base64', options?: HashOptions): string;
+export function hash(name: string, data: Data, encoding: 'buffer', options?: HashOptions): Uint8Array;
+export function hash(name: string, data: Data, options: OneShotOptions & { outputEncoding: 'buffer' }): Uint8Array;
+export function hash(name: string, data: Data, options: OneShotOptions): string;
 /** The instances' names. */
 export function getHashes(): string[];
 /** The kernel in use. */

@@ -1,17 +1,23 @@
 // The crypthash hashes in a browser (or any engine with ES modules and WebAssembly), on the wasm
-// backend of the Node package:
+// backend of the Node package, with the Node module's interface:
 //
-//   import { init, createHash, hash } from 'crypthash/browser';   // browser/crypthash.mjs
+//   import { init, createHash, createHmac, hash } from 'crypthash/browser';   // browser/crypthash.mjs
 //   await init();                                  // crypthash-simd.wasm where SIMD128 runs
 //   createHash('xof160', { outputLength: 32 }).update('abc').digest('hex');
-//   hash('sponge512', new Uint8Array([1, 2, 3]), 'base64');
+//   createHmac('sponge512', key).update(message).digest();      // a Uint8Array
+//   hash('sponge512', new Uint8Array([1, 2, 3]));               // hex, as node:crypto's hash()
 //
 // init({ url | bytes | module, simd }) takes the module from a URL (by default the package's
 // ../wasm/ module that the engine runs), its bytes or a compiled WebAssembly.Module; simd as
-// load() takes it.
+// load() takes it. Browsers load ES modules over http(s) only, never from file://: serve the
+// package's folders. Errors carry node:crypto's codes (ERR_CRYPTO_INVALID_DIGEST, ...).
 import { load, hasSimd } from './wasm_backend.mjs';
+import {
+  invalidType, finalized, unknownEncoding, instanceLookup, outputLengthOf, checkMacInstance,
+} from './checks.mjs';
 
 let backend = null;
+let lookup = null;
 
 export async function init(options = {}) {
   const simd = options.simd === undefined ? hasSimd() : Boolean(options.simd);
@@ -30,6 +36,7 @@ export async function init(options = {}) {
   // Instantiated asynchronously: engines limit synchronous compilation on a page's main thread.
   const instance = await WebAssembly.instantiate(module, {});
   backend = load({ instance, simd });
+  lookup = instanceLookup(backend.instances);
   return backend.kernel();
 }
 
@@ -38,41 +45,40 @@ function ready() {
   return backend;
 }
 
-function indexOf(name) {
-  const index = ready().instances.findIndex((inst) => inst.name === name);
-  if (index < 0) {
-    const err = new Error(`crypthash: unknown hash ${JSON.stringify(name)} (getHashes() lists them)`);
-    err.code = 'ERR_CRYPTHASH_INSTANCE';
-    throw err;
-  }
-  return index;
+// The instance of that name (in any case), once init() has loaded the module.
+function instanceOf(name) {
+  ready();
+  return lookup(name);
 }
 
-// The output length in bytes: the digest size of a fixed instance (which outputLength may only
-// repeat), 64 bytes by default for extendable output.
-function lengthOf(index, options) {
-  const inst = backend.instances[index];
-  const n = options && options.outputLength !== undefined ? options.outputLength : undefined;
-  if (n === undefined) return inst.extendable ? 64 : inst.digestSize;
-  if (!Number.isSafeInteger(n) || n < 0 || (!inst.extendable && n !== inst.digestSize)) {
-    const err = new RangeError(`crypthash: ${inst.name} cannot give outputLength ${n}`);
-    err.code = 'ERR_CRYPTHASH_LENGTH';
-    throw err;
-  }
-  return n;
-}
+// Output lengths up to what an engine's typed arrays may hold at most; the engine refuses
+// beyond its own limit.
+const lengthOf = (inst, options) => outputLengthOf(inst, options, Number.MAX_SAFE_INTEGER);
 
 const encoder = new TextEncoder();
-function bytesOf(data) {
-  if (typeof data === 'string') return encoder.encode(data);
+// A string (UTF-8), an ArrayBuffer or any view of one, as bytes.
+function bytesOf(data, inputEncoding, name) {
+  if (typeof data === 'string') {
+    if (inputEncoding !== undefined && inputEncoding !== 'buffer' && inputEncoding !== 'utf8' &&
+        inputEncoding !== 'utf-8') {
+      throw unknownEncoding(inputEncoding);
+    }
+    return encoder.encode(data);
+  }
   if (data instanceof Uint8Array) return data;
   if (ArrayBuffer.isView(data)) return new Uint8Array(data.buffer, data.byteOffset, data.byteLength);
   if (data instanceof ArrayBuffer) return new Uint8Array(data);
-  throw new TypeError('crypthash: data must be a string, an ArrayBuffer or an ArrayBuffer view');
+  throw invalidType(name, 'of type string or an instance of ArrayBuffer, TypedArray or DataView', data);
+}
+
+function checkEncoding(encoding) {
+  if (encoding !== undefined && encoding !== 'buffer' && encoding !== 'hex' && encoding !== 'base64') {
+    throw unknownEncoding(encoding);
+  }
 }
 
 function encode(bytes, encoding) {
-  if (encoding === undefined || encoding === 'buffer') return bytes;
+  checkEncoding(encoding);
   if (encoding === 'hex') {
     let s = '';
     for (const b of bytes) s += (b < 16 ? '0' : '') + b.toString(16);
@@ -83,36 +89,81 @@ function encode(bytes, encoding) {
     for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
     return btoa(s);
   }
-  throw new TypeError(`crypthash: unknown encoding ${JSON.stringify(encoding)} ('hex', 'base64' or none)`);
+  return bytes;
 }
 
 class Hash {
-  constructor(index, length, state) {
-    this._index = index;
+  constructor(inst, length, options, state) {
+    this._inst = inst;
     this._length = length;
+    this._options = options;
     this._state = state;
   }
-  update(data) {
-    backend.update(this._state, bytesOf(data));
+  update(data, inputEncoding) {
+    if (this._state === null) throw finalized();
+    backend.update(this._state, bytesOf(data, inputEncoding, 'data'));
     return this;
   }
   digest(encoding) {
-    return encode(backend.final(this._state, this._length), encoding);
+    if (this._state === null) throw finalized();
+    checkEncoding(encoding);
+    const state = this._state;
+    this._state = null;
+    return encode(backend.final(state, this._length), encoding);
   }
-  copy() {
-    return new Hash(this._index, this._length, backend.copy(this._state));
+  copy(options) {
+    if (this._state === null) throw finalized();
+    const next = options === undefined ? this._options : options;
+    return new Hash(this._inst, lengthOf(this._inst, next), next, backend.copy(this._state));
+  }
+}
+
+class Hmac {
+  constructor(inst, state) {
+    this._inst = inst;
+    this._state = state;
+  }
+  update(data, inputEncoding) {
+    if (this._state === null) throw finalized();
+    backend.hmacUpdate(this._state, bytesOf(data, inputEncoding, 'data'));
+    return this;
+  }
+  // As node:crypto's Hmac: a second digest() gives an empty result rather than throwing.
+  digest(encoding) {
+    checkEncoding(encoding);
+    if (this._state === null) return encode(new Uint8Array(0), encoding);
+    const state = this._state;
+    this._state = null;
+    return encode(backend.hmacFinal(state, this._inst.digestSize), encoding);
   }
 }
 
 export function createHash(name, options) {
-  const index = indexOf(name);
-  const length = lengthOf(index, options);
-  return new Hash(index, length, backend.init(index));
+  const inst = instanceOf(name);
+  return new Hash(inst, lengthOf(inst, options), options, backend.init(inst.index));
 }
 
-export function hash(name, data, encoding, options) {
-  const index = indexOf(name);
-  return encode(backend.hash(index, bytesOf(data), lengthOf(index, options)), encoding);
+export function createHmac(name, key) {
+  const inst = instanceOf(name);
+  checkMacInstance(inst, name);
+  if (typeof key !== 'string' && !ArrayBuffer.isView(key) && !(key instanceof ArrayBuffer)) {
+    throw invalidType('key', 'of type string or an instance of ArrayBuffer, TypedArray or DataView', key);
+  }
+  return new Hmac(inst, backend.hmacInit(inst.index, bytesOf(key, undefined, 'key')));
+}
+
+// hash(name, data[, outputEncoding]) as node:crypto's, hex by default; the third argument may also
+// be { outputEncoding, outputLength }, or options may follow an encoding.
+export function hash(name, data, outputEncoding, options) {
+  const inst = instanceOf(name);
+  const bytes = bytesOf(data, undefined, 'data');
+  if (outputEncoding !== null && typeof outputEncoding === 'object') {
+    options = outputEncoding;
+    outputEncoding = options.outputEncoding;
+  }
+  if (outputEncoding === undefined) outputEncoding = 'hex';
+  checkEncoding(outputEncoding);
+  return encode(backend.hash(inst.index, bytes, lengthOf(inst, options)), outputEncoding);
 }
 
 export function getHashes() {

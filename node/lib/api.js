@@ -7,9 +7,11 @@
 const { Transform } = require('node:stream');
 const fs = require('node:fs');
 const { kMaxLength } = require('node:buffer');
+const {
+  codedError, invalidType, finalized, unknownEncoding, instanceLookup, outputLengthOf,
+  checkMacInstance,
+} = require('./checks.js');
 
-// Extendable output without an outputLength: 64 bytes, the tool's default of 512 bits.
-const kDefaultOutputLength = 64;
 // Files are read and hashed in pieces of this size where no thread pool does the work.
 const kFileChunk = 1 << 20;
 
@@ -18,33 +20,9 @@ const kInstance = Symbol('crypthash.instance');
 const kLength = Symbol('crypthash.outputLength');
 const kBackend = Symbol('crypthash.backend');
 
-function codedError(Kind, code, message) {
-  const error = new Kind(message);
-  error.code = code;
-  return error;
-}
-
-function describe(value) {
-  if (value === null) return 'null';
-  if (typeof value === 'object' || typeof value === 'function') {
-    const name = value.constructor && value.constructor.name;
-    return name ? `an instance of ${name}` : typeof value;
-  }
-  return `type ${typeof value} (${String(value).slice(0, 20)})`;
-}
-
-function invalidType(name, expected, value) {
-  return codedError(TypeError, 'ERR_INVALID_ARG_TYPE',
-                    `The "${name}" argument must be ${expected}. Received ${describe(value)}`);
-}
-
-function finalized() {
-  return codedError(Error, 'ERR_CRYPTO_HASH_FINALIZED', 'Digest already called');
-}
-
 function checkEncoding(encoding) {
   if (encoding !== undefined && encoding !== 'buffer' && !Buffer.isEncoding(encoding)) {
-    throw codedError(TypeError, 'ERR_UNKNOWN_ENCODING', `Unknown encoding: ${encoding}`);
+    throw unknownEncoding(encoding);
   }
 }
 
@@ -70,42 +48,9 @@ function encode(bytes, encoding) {
 }
 
 function makeApi(backend) {
-  const byName = new Map();
-  backend.instances.forEach((instance, index) => {
-    byName.set(instance.name, Object.freeze({ ...instance, index }));
-  });
-  const names = Object.freeze([...byName.keys()]);
-
-  function lookup(algorithm) {
-    if (typeof algorithm !== 'string') throw invalidType('algorithm', 'of type string', algorithm);
-    const inst = byName.get(algorithm.toLowerCase());
-    if (inst === undefined) {
-      throw codedError(Error, 'ERR_CRYPTO_INVALID_DIGEST',
-                       `Invalid digest: ${algorithm} (choose from ${names.join(', ')})`);
-    }
-    return inst;
-  }
-
-  // The output length of an instance: its digest size, or outputLength for extendable output.
-  function outputLength(inst, options) {
-    if (options !== undefined && (options === null || typeof options !== 'object')) {
-      throw invalidType('options', 'of type object', options);
-    }
-    const asked = options === undefined ? undefined : options.outputLength;
-    if (asked === undefined) return inst.extendable ? kDefaultOutputLength : inst.digestSize;
-    if (typeof asked !== 'number') throw invalidType('options.outputLength', 'of type number', asked);
-    if (!Number.isSafeInteger(asked) || asked < 0 || asked > kMaxLength) {
-      throw codedError(RangeError, 'ERR_OUT_OF_RANGE',
-                       `The value of "options.outputLength" is out of range. It must be an integer ` +
-                       `>= 0 and <= ${kMaxLength}. Received ${asked}`);
-    }
-    if (!inst.extendable && asked !== inst.digestSize) {
-      throw codedError(Error, 'ERR_CRYPTO_INVALID_DIGEST_LENGTH',
-                       `${inst.name} has a fixed output of ${inst.digestSize} bytes, not ${asked}: ` +
-                       `outputLength applies to xof128 and xof160`);
-    }
-    return asked;
-  }
+  const lookup = instanceLookup(backend.instances);
+  const names = Object.freeze(backend.instances.map((instance) => instance.name));
+  const outputLength = (inst, options) => outputLengthOf(inst, options, kMaxLength);
 
   // Final output of a state, or none for an extendable instance asked for 0 bytes.
   function finish(state, inst, length) {
@@ -169,10 +114,7 @@ function makeApi(backend) {
   function Hmac(algorithm, key, options) {
     if (!(this instanceof Hmac)) return new Hmac(algorithm, key, options);
     const inst = lookup(algorithm);
-    if (inst.extendable) {
-      throw codedError(Error, 'ERR_CRYPTO_INVALID_DIGEST',
-                       `Invalid digest: ${algorithm} (HMAC takes a fixed-output instance)`);
-    }
+    checkMacInstance(inst, algorithm);
     outputLength(inst, options);
     this[kInstance] = inst;
     this[kLength] = inst.digestSize;
@@ -199,16 +141,21 @@ function makeApi(backend) {
   Hmac.prototype._transform = Hash.prototype._transform;
   Hmac.prototype._flush = Hash.prototype._flush;
 
+  // The key's bytes. A secret KeyObject (or an object of that shape) gives them by export(),
+  // which must return bytes: anything else is refused, never taken as another key.
   function keyBytes(key, options) {
+    const refuse = () => invalidType('key', 'of type string or an instance of ArrayBuffer, ' +
+                                     'Buffer, TypedArray, DataView or a secret KeyObject', key);
     if (key !== null && typeof key === 'object' && typeof key.export === 'function' &&
         key.type === 'secret') {
-      return key.export();  // a KeyObject from crypto.createSecretKey
+      const exported = key.export();
+      if (!ArrayBuffer.isView(exported)) throw refuse();
+      return toBytes(exported, undefined, 'key');
     }
     const encoding = options && options.encoding;
     if (typeof key === 'string' || ArrayBuffer.isView(key)) return toBytes(key, encoding, 'key');
     if (key instanceof ArrayBuffer) return new Uint8Array(key);
-    throw invalidType('key', 'of type string or an instance of ArrayBuffer, Buffer, TypedArray, ' +
-                      'DataView or a secret KeyObject', key);
+    throw refuse();
   }
 
   // ---- One-shot and batched calls -------------------------------------------------------------
@@ -251,10 +198,12 @@ function makeApi(backend) {
       if (typeof path !== 'string' && !Buffer.isBuffer(path) && !(path instanceof URL)) {
         throw invalidType('path', 'of type string or an instance of Buffer or URL', path);
       }
-      const name = path instanceof URL ? require('node:url').fileURLToPath(path) : path.toString();
+      // A Buffer names the file by its bytes, which need not be UTF-8, as with node:fs.
       const done = backend.hashFile !== undefined
-                       ? backend.hashFile(inst.index, name, length)
-                       : hashFileInPieces(inst, name, length);
+                       ? backend.hashFile(inst.index, path instanceof URL
+                                                          ? require('node:url').fileURLToPath(path)
+                                                          : path, length)
+                       : hashFileInPieces(inst, path, length);
       done.then((out) => resolve(encode(out, options.encoding)), reject);
     });
   }
@@ -285,7 +234,11 @@ function makeApi(backend) {
       if (!Array.isArray(messages)) {
         throw invalidType('messages', 'an instance of Array', messages);
       }
-      const views = messages.map((m, i) => toBytes(m, undefined, `messages[${i}]`));
+      // Every index, holes included (map() would skip them), so that a hole is refused by name.
+      const views = new Array(messages.length);
+      for (let i = 0; i < messages.length; ++i) {
+        views[i] = toBytes(messages[i], undefined, `messages[${i}]`);
+      }
       let done;
       if (inst.extendable && length === 0) {
         done = Promise.resolve(views.map(() => Buffer.alloc(0)));

@@ -5,6 +5,7 @@
 // zeroed once its digest is taken. MAC states, which stand for the key, get memory of their own
 // rather than a slice of Buffer's shared pool.
 const path = require('node:path');
+const util = require('node:util');
 
 function openAddon() {
   try {
@@ -15,6 +16,22 @@ function openAddon() {
     }
     throw error;
   }
+}
+
+// The addon's Error for a failed system call (errno, syscall, path) as node:fs makes them: code
+// and message from libuv's table in this Node.js, "ENXIO: no such device or address, open 'x'".
+let systemErrors = null;
+function systemError(error) {
+  if (!(error instanceof Error) || typeof error.errno !== 'number' ||
+      typeof error.syscall !== 'string') {
+    return error;
+  }
+  if (systemErrors === null) systemErrors = util.getSystemErrorMap();
+  const [code, text] = systemErrors.get(error.errno) ||
+                       [util.getSystemErrorName(error.errno), error.message];
+  const fsError = new Error(`${code}: ${text}, ${error.syscall} '${error.path}'`);
+  return Object.assign(fsError, { errno: error.errno, code, syscall: error.syscall,
+                                  path: error.path });
 }
 
 function load() {
@@ -62,7 +79,9 @@ function load() {
     hmacFinal: finish,
     hmacCopy: copyOf,
     hashMany: addon.hashMany,
-    hashFile: addon.hashFile,
+    hashFile: (index, file, n) => addon.hashFile(index, file, n).catch((error) => {
+      throw systemError(error);
+    }),
   };
 }
 

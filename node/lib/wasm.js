@@ -4,11 +4,13 @@
 // portable one), which only validates on engines with SIMD128, and crypthash.wasm (portable).
 // Neither imports anything; each exports libcrypthash's C API, malloc, free and its memory.
 //
-// A hash in progress lives in JavaScript memory, as the bytes of its struct (taken from a pool of
-// this backend's own, never shared with other code); each call copies it into the module's one
-// slot for its kind, runs, copies it back and wipes the slot. So a short hash costs no
-// allocation inside the module and no finalizer, and a state dropped unfinished is collected
-// like any object. A finished state is wiped; a refused final leaves the state. Input is copied
+// A hash in progress lives in JavaScript memory, as the bytes of its struct; each call copies it
+// into the module's one slot for its kind, runs, copies it back and wipes the slot. So a short
+// hash costs no allocation inside the module and no finalizer, and a state dropped unfinished is
+// collected like any object. A hash's bytes come from a shared pool of small pieces (in Node
+// Buffer's, as the addon's states do; elsewhere one of 8 KiB pieces), so that a live state keeps
+// no more than one piece alive; a MAC's state, which stands for the key, has memory of its own.
+// A finished state is wiped; a refused final leaves the state. Input is copied
 // into one 64 KiB scratch buffer per instance, chunk by chunk, so memory does not grow with the
 // message. Any call may grow memory and detach the views of the old buffer: heap() makes a new
 // view then.
@@ -58,6 +60,23 @@ function readModuleFile(file) {
   const path = require('path');
   return fs.readFileSync(path.join(__dirname, '..', 'wasm', file));
 }
+
+// n bytes for a hash's state, from a pool shared by every backend: Buffer's in Node, where the
+// addon's states and node:crypto's digests come from too; elsewhere one of the same size. A live
+// state keeps its pool piece alive, so a piece is small.
+const POOL_SIZE = 8 * 1024;
+let pool = null;
+let poolUsed = 0;
+const pooledBytes = typeof Buffer === 'function' && typeof Buffer.allocUnsafe === 'function'
+  ? (n) => Buffer.allocUnsafe(n)
+  : (n) => {
+    if (pool === null || poolUsed + n > POOL_SIZE) {
+      pool = new Uint8Array(POOL_SIZE);
+      poolUsed = 0;
+    }
+    poolUsed += n;
+    return pool.subarray(poolUsed - n, poolUsed);
+  };
 
 // The instances of the package's own module files, made once each.
 const fileInstances = {};
@@ -134,24 +153,17 @@ function makeBackend(instance) {
     if (rc !== 0) throw fail(rc);
   };
 
-  // The slots the states run in, one per kind, and the pool their bytes come from.
+  // The slots the states run in, one per kind.
   const hashSlot = alloc(HASHER_SIZE);
   const hmacSlot = alloc(HMAC_HASHER_SIZE);
-  const POOL_SIZE = 64 * 1024;
-  let pool = null;
-  let poolUsed = 0;
-  const stateBytes = (size) => {
-    if (pool === null || poolUsed + size > POOL_SIZE) {
-      pool = new Uint8Array(POOL_SIZE);
-      poolUsed = 0;
-    }
-    const bytes = pool.subarray(poolUsed, poolUsed + size);
-    poolUsed += size;
-    return bytes;
-  };
+  const stateBytes = (hmac) => (hmac ? new Uint8Array(HMAC_HASHER_SIZE) : pooledBytes(HASHER_SIZE));
 
   // A state: its struct's bytes, kind and instance; finished once its output is taken.
   const adopt = (bytes, hmac, index) => ({ bytes, hmac, index, finished: false });
+  const bytesIn = (u8) => {
+    if (!(u8 instanceof Uint8Array)) throw new TypeError('the data must be a Uint8Array');
+    return u8;
+  };
   const live = (state, hmac) => {
     if (!state || !(state.bytes instanceof Uint8Array) || state.hmac !== hmac) {
       throw new TypeError('not a state of this backend');
@@ -223,12 +235,13 @@ function makeBackend(instance) {
   const init = (index) => {
     instanceAt(index);
     check(w.crypthash_init(hashSlot, index));
-    const bytes = stateBytes(HASHER_SIZE);
+    const bytes = stateBytes(false);
     bytes.set(heap().subarray(hashSlot, hashSlot + HASHER_SIZE));
     heap().fill(0, hashSlot, hashSlot + HASHER_SIZE);
     return adopt(bytes, false, index);
   };
   const update = (state, u8) => {
+    bytesIn(u8);
     inSlot(live(state, false), (slot) => eachChunk(u8, (p, len) => w.crypthash_update(slot, p, len)));
   };
   const final = (state, n) => {
@@ -245,13 +258,14 @@ function makeBackend(instance) {
   };
   const copyState = (state, hmac) => {
     live(state, hmac);
-    const bytes = stateBytes(state.bytes.length);
+    const bytes = stateBytes(hmac);
     bytes.set(state.bytes);
     return adopt(bytes, hmac, state.index);
   };
 
   const hash = (index, u8, n) => {
     const inst = instanceAt(index);
+    bytesIn(u8);
     outputLength(n);
     if (inst.extendable && n === 0) return new Uint8Array(0);
     if (u8.length > SCRATCH_SIZE || n > SCRATCH_SIZE) {
@@ -268,18 +282,20 @@ function makeBackend(instance) {
 
   const hmacInit = (index, key) => {
     instanceAt(index);
+    bytesIn(key);
     const keyPtr = key.length <= SCRATCH_SIZE ? scratch : alloc(key.length);
     heap().set(key, keyPtr);
     const rc = w.crypthash_hmac_init(hmacSlot, index, keyPtr, key.length);
     heap().fill(0, keyPtr, keyPtr + key.length);
     if (keyPtr !== scratch) w.free(keyPtr);
-    const bytes = stateBytes(HMAC_HASHER_SIZE);
+    const bytes = stateBytes(true);
     bytes.set(heap().subarray(hmacSlot, hmacSlot + HMAC_HASHER_SIZE));
     heap().fill(0, hmacSlot, hmacSlot + HMAC_HASHER_SIZE);
     check(rc);
     return adopt(bytes, true, index);
   };
   const hmacUpdate = (state, u8) => {
+    bytesIn(u8);
     inSlot(live(state, true), (slot) => eachChunk(u8, (p, len) => w.crypthash_hmac_update(slot, p, len)));
   };
   const hmacFinal = (state, n) => {

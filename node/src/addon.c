@@ -386,27 +386,13 @@ static void file_execute(napi_env env, void *data) {
   free(chunk);
 }
 
-/* An Error as node:fs makes them: "ENOENT: no such file or directory, open 'x'", with code,
- * errno, syscall and path. */
+/* A failed system call: an Error with errno (negative, as libuv's), syscall and path, and the
+ * C library's text as its message. lib/native.js gives it node:fs's code and message, from the
+ * errno names of the Node.js that runs it, so that every errno keeps its own name. */
 static napi_value make_system_error(napi_env env, const Job *job) {
-  char message[512];
-  const char *name;
-  switch (job->sys_errno) {
-    case ENOENT: name = "ENOENT"; break;
-    case EACCES: name = "EACCES"; break;
-    case EISDIR: name = "EISDIR"; break;
-    case ENOMEM: name = "ENOMEM"; break;
-    case EMFILE: name = "EMFILE"; break;
-    case ENOTDIR: name = "ENOTDIR"; break;
-    case ELOOP: name = "ELOOP"; break;
-    case ENAMETOOLONG: name = "ENAMETOOLONG"; break;
-    default: name = "EIO"; break;
-  }
-  snprintf(message, sizeof message, "%s: %s, %s '%.400s'", name, strerror(job->sys_errno),
-           job->syscall, job->path != NULL ? job->path : "");
   napi_value code, text, error, value;
-  if (napi_create_string_utf8(env, name, NAPI_AUTO_LENGTH, &code) != napi_ok ||
-      napi_create_string_utf8(env, message, NAPI_AUTO_LENGTH, &text) != napi_ok ||
+  if (napi_create_string_utf8(env, "ERR_CRYPTHASH_SYSTEM", NAPI_AUTO_LENGTH, &code) != napi_ok ||
+      napi_create_string_utf8(env, strerror(job->sys_errno), NAPI_AUTO_LENGTH, &text) != napi_ok ||
       napi_create_error(env, code, text, &error) != napi_ok) {
     return NULL;
   }
@@ -416,6 +402,7 @@ static napi_value make_system_error(napi_env env, const Job *job) {
   if (napi_create_string_utf8(env, job->syscall, NAPI_AUTO_LENGTH, &value) == napi_ok) {
     napi_set_named_property(env, error, "syscall", value);
   }
+  /* The path as node:fs reports it: a string, its bytes read as UTF-8. */
   if (job->path != NULL && napi_create_string_utf8(env, job->path, NAPI_AUTO_LENGTH, &value) == napi_ok) {
     napi_set_named_property(env, error, "path", value);
   }
@@ -504,6 +491,20 @@ static Job *new_job(napi_env env, enum crypthash_instance instance, size_t out_b
   return job;
 }
 
+/* A TypeError for element i of an array, in place of the one pending for the element. */
+static napi_value rethrow_naming(napi_env env, const char *array, uint32_t i) {
+  napi_value ignored;
+  bool pending = false;
+  if (napi_is_exception_pending(env, &pending) == napi_ok && pending) {
+    napi_get_and_clear_last_exception(env, &ignored);
+  }
+  char message[128];
+  snprintf(message, sizeof message,
+           "The \"%s[%u]\" argument must be a Buffer, TypedArray, DataView or ArrayBuffer", array,
+           (unsigned)i);
+  return throw_type(env, message);
+}
+
 /* hashMany(index, messages, n): a Promise of an array of Buffers, output i of message i. */
 static napi_value HashMany(napi_env env, napi_callback_info info) {
   napi_value argv[3];
@@ -535,10 +536,13 @@ static napi_value HashMany(napi_env env, napi_callback_info info) {
     napi_value element;
     const unsigned char *data;
     size_t bytes;
-    if (napi_get_element(env, argv[1], i, &element) != napi_ok ||
-        !get_bytes(env, element, &data, &bytes)) {
+    if (napi_get_element(env, argv[1], i, &element) != napi_ok) {
       free_job(job);
       return throw_pending(env);
+    }
+    if (!get_bytes(env, element, &data, &bytes)) {
+      free_job(job);
+      return rethrow_naming(env, "messages", i);
     }
     if (bytes > SIZE_MAX / 2 - total) {
       free_job(job);
@@ -573,31 +577,50 @@ static napi_value HashMany(napi_env env, napi_callback_info info) {
   return queue_job(env, job, many_execute, "crypthash.hashMany");
 }
 
+/* The path of a file, NUL-terminated in job->path: a string (as UTF-8) or a Buffer's bytes as
+ * they are, which need not be UTF-8 (as node:fs takes them). */
+static int get_path(napi_env env, napi_value v, Job *job) {
+  napi_valuetype type;
+  const unsigned char *bytes = NULL;
+  size_t length = 0;
+  if (napi_typeof(env, v, &type) != napi_ok) return 0;
+  if (type == napi_string) {
+    if (napi_get_value_string_utf8(env, v, NULL, 0, &length) != napi_ok) return 0;
+  } else if (!get_bytes(env, v, &bytes, &length)) {
+    return 0;
+  }
+  job->path = malloc(length + 1);
+  if (job->path == NULL) {
+    napi_throw_error(env, "ERR_MEMORY_ALLOCATION_FAILED", "out of memory for the path");
+    return 0;
+  }
+  if (bytes == NULL) {
+    napi_get_value_string_utf8(env, v, job->path, length + 1, &length);
+  } else {
+    memcpy(job->path, bytes, length);
+    job->path[length] = '\0';
+  }
+  if (strlen(job->path) != length) {
+    napi_throw_type_error(env, "ERR_INVALID_ARG_VALUE", "the path must not contain a null byte");
+    return 0;
+  }
+  return 1;
+}
+
 /* hashFile(index, path, n): a Promise of the output for the file's bytes. */
 static napi_value HashFile(napi_env env, napi_callback_info info) {
   napi_value argv[3];
   enum crypthash_instance instance;
-  size_t n, length = 0;
+  size_t n;
   if (!get_args(env, info, 3, argv) || !get_instance(env, argv[0], &instance) ||
       !get_length(env, argv[2], &n)) {
     return throw_pending(env);
   }
-  if (napi_get_value_string_utf8(env, argv[1], NULL, 0, &length) != napi_ok) {
-    return throw_type(env, "the path must be a string");
-  }
   Job *job = new_job(env, instance, n, 1);
   if (job == NULL) return NULL;
-  job->path = malloc(length + 1);
-  if (job->path == NULL) {
+  if (!get_path(env, argv[1], job)) {
     free_job(job);
-    napi_throw_error(env, "ERR_MEMORY_ALLOCATION_FAILED", "out of memory for the path");
-    return NULL;
-  }
-  napi_get_value_string_utf8(env, argv[1], job->path, length + 1, &length);
-  if (strlen(job->path) != length) {
-    free_job(job);
-    napi_throw_type_error(env, "ERR_INVALID_ARG_VALUE", "the path must not contain a null byte");
-    return NULL;
+    return throw_pending(env);
   }
   return queue_job(env, job, file_execute, "crypthash.hashFile");
 }

@@ -180,16 +180,64 @@ test('hashMany equals one hash() each; hashFile equals the tool', async () => {
     assert.deepEqual(outs, expected.get(name), `${name}: hashMany`);
     assert.deepEqual(await crypthash.hashMany(name, []), []);
   }
-  const big = path.join(work, 'big');
+  // Sizes a multiple of the read size, and sizes that are not a multiple of any.
   const block = randomBytes(random, 1 << 16);
-  fs.writeFileSync(big, Buffer.concat(Array.from({ length: 48 }, () => block)));  // 3 MiB
+  const whole = Buffer.concat(Array.from({ length: 48 }, () => block));  // 3 MiB
+  const bigs = [3 << 20, (1 << 20) + 5, (3 << 20) - 1].map((n) => {
+    const file = path.join(work, `big${n}`);
+    fs.writeFileSync(file, whole.subarray(0, n));
+    return file;
+  });
   for (const name of ['sponge384', 'xof160']) {
     const bits = extendable(name) ? 800 : undefined;
-    const got = await crypthash.hashFile(name, big, { encoding: 'hex', ...options(name) });
-    assert.equal(got, toolDigests(name, [big], { bits })[0], `${name}: hashFile`);
+    const want = toolDigests(name, bigs, { bits });
+    for (const [i, file] of bigs.entries()) {
+      const got = await crypthash.hashFile(name, file, { encoding: 'hex', ...options(name) });
+      assert.equal(got, want[i], `${name}: hashFile of ${fs.statSync(file).size} bytes`);
+    }
   }
   assert.equal(await crypthash.hashFile('sponge384', files[0], { encoding: 'hex' }),
                expected.get('sponge384')[0], 'an empty file');
+});
+
+test('hashFile reads a pipe to its end through short reads', async () => {
+  const fifo = path.join(work, 'fifo');
+  execFileSync('mkfifo', [fifo]);
+  // A writer in another process: pieces of odd sizes with pauses between them, so that reads
+  // return less than asked long before the end.
+  const writer = `const fs = require('node:fs');
+    const fd = fs.openSync(process.argv[1], 'w');
+    const sizes = [1, 4095, 70001, 3, 1 << 20, 131];
+    let k = 0;
+    const next = () => {
+      if (k === sizes.length) { fs.closeSync(fd); return; }
+      const piece = Buffer.alloc(sizes[k], k + 1);
+      ++k;
+      fs.writeSync(fd, piece);
+      setTimeout(next, 20);
+    };
+    next();`;
+  const sent = Buffer.concat([1, 4095, 70001, 3, 1 << 20, 131].map((n, k) => Buffer.alloc(n, k + 1)));
+  const sentFile = path.join(work, 'sent');
+  fs.writeFileSync(sentFile, sent);
+  for (const name of ['sponge512', 'xof128']) {
+    const child = require('node:child_process').spawn(process.execPath, ['-e', writer, fifo],
+                                                      { stdio: 'inherit', env: toolEnv });
+    const exited = new Promise((resolve) => child.once('exit', resolve));
+    const got = await crypthash.hashFile(name, fifo, { encoding: 'hex', ...options(name) });
+    assert.equal(await exited, 0);
+    assert.equal(got, toolDigests(name, [sentFile], extendable(name) ? { bits: 800 } : {})[0], name);
+  }
+});
+
+test('hashFile takes a Buffer path as bytes, as node:fs does', async () => {
+  // Not UTF-8: decoded as UTF-8, the name would become another one.
+  const name = Buffer.concat([Buffer.from(path.join(work, 'n')), Buffer.from([0xff, 0xfe, 0x80])]);
+  fs.writeFileSync(name, messages[9]);
+  assert.equal(await crypthash.hashFile('sponge384', name, { encoding: 'hex' }),
+               expected.get('sponge384')[9]);
+  await assert.rejects(crypthash.hashFile('sponge384', Buffer.from('a\0b')),
+                       { code: 'ERR_INVALID_ARG_VALUE' });
 });
 
 test('HMAC equals the tool, with keys shorter and longer than a block', () => {
@@ -210,6 +258,13 @@ test('HMAC equals the tool, with keys shorter and longer than a block', () => {
   const secret = require('node:crypto').createSecretKey(Buffer.from('k'));
   assert.equal(crypthash.createHmac('sponge512', secret).update('m').digest('hex'),
                crypthash.createHmac('sponge512', 'k').update('m').digest('hex'), 'a KeyObject');
+  // Something that looks like a KeyObject but exports no bytes is refused, never a MAC under
+  // another key.
+  for (const exported of ['k', undefined, 7, [1, 2]]) {
+    const fake = { type: 'secret', export: () => exported };
+    assert.throws(() => crypthash.createHmac('sponge512', fake), { code: 'ERR_INVALID_ARG_TYPE' },
+                  String(exported));
+  }
 });
 
 test('every kernel this machine runs gives the same digests', () => {
@@ -271,7 +326,23 @@ test('errors carry node:crypto codes', async () => {
   await assert.rejects(crypthash.hashFile('sponge384', 42), { code: 'ERR_INVALID_ARG_TYPE' });
   await assert.rejects(crypthash.hashMany('sponge384', 'abc'), { code: 'ERR_INVALID_ARG_TYPE' });
   await assert.rejects(crypthash.hashMany('sponge384', [Buffer.from('a'), 7]),
-                       { code: 'ERR_INVALID_ARG_TYPE' });
+                       { code: 'ERR_INVALID_ARG_TYPE', message: /"messages\[1\]"/ });
+  // A hole in the array is refused by its index, not skipped.
+  await assert.rejects(crypthash.hashMany('sponge384', [Buffer.from('a'), , Buffer.from('b')]),
+                       { code: 'ERR_INVALID_ARG_TYPE', message: /"messages\[1\]"/ });
+  await assert.rejects(crypthash.hashMany('sponge384', new Array(2)),
+                       { code: 'ERR_INVALID_ARG_TYPE', message: /"messages\[0\]"/ });
+  // Any errno comes with its own code: a socket cannot be opened as a file.
+  const socket = path.join(work, 'socket');
+  const server = require('node:net').createServer();
+  await new Promise((resolve) => server.listen(socket, resolve));
+  try {
+    await assert.rejects(crypthash.hashFile('sponge384', socket),
+                         { code: 'ENXIO', syscall: 'open', path: socket,
+                           message: /^ENXIO: .*, open '.*socket'$/ });
+  } finally {
+    server.close();
+  }
 
   // A stream that is fed after its end reports the error rather than hashing on.
   const h = crypthash.createHash('sponge384');
@@ -281,8 +352,17 @@ test('errors carry node:crypto codes', async () => {
   assert.throws(() => h.update('more'), { code: 'ERR_CRYPTO_HASH_FINALIZED' });
 });
 
-test('getHashes and the backend', () => {
+test('getHashes, the backend, and names in any case', async () => {
   assert.deepEqual(crypthash.getHashes(), instances.map((i) => i.name));
+  for (const name of crypthash.getHashes()) assert.equal(name, name.toLowerCase());
+  // Names are taken in any case, as node:crypto takes SHA512.
+  assert.equal(crypthash.hash('SPONGE512', 'abc'), crypthash.hash('sponge512', 'abc'));
+  assert.equal(crypthash.createHash('XoF128', { outputLength: 8 }).digest('hex'),
+               crypthash.hash('xof128', '', { outputLength: 8 }));
+  assert.equal(crypthash.createHmac('Sponge384', 'k').digest('hex'),
+               crypthash.createHmac('sponge384', 'k').digest('hex'));
+  assert.deepEqual(await crypthash.hashMany('FSPONGE768', [Buffer.from('abc')], { encoding: 'hex' }),
+                   [crypthash.hash('fsponge768', 'abc')]);
   assert.equal(crypthash.backend, which === 'native' ? 'native' : 'wasm');
   assert.ok(crypthash.createHash('sponge384') instanceof require('node:stream').Transform);
 });

@@ -1,7 +1,8 @@
 'use strict';
 // The browser module in headless Chromium: a page served from 127.0.0.1 imports it, hashes a few
-// messages with both modules (strings as UTF-8, byte arrays, streamed with a copy) and posts the
-// results back, which must equal the crypthash tool's (CRYPTHASH_TOOL). The page is served from
+// messages with both modules (strings as UTF-8, byte arrays, streamed with a copy, HMAC, names in
+// upper case) and posts the results back, which must equal the crypthash tool's (CRYPTHASH_TOOL),
+// with node:crypto's error codes for refused calls. The page is served from
 // the staged package (CRYPTHASH_NODE_PACKAGE): browser/crypthash.mjs fetches ../wasm/*.wasm.
 const test = require('node:test');
 const assert = require('node:assert');
@@ -23,9 +24,10 @@ function messages() {
 }
 
 const PAGE_SCRIPT = `
-import { init, createHash, hash, getHashes, kernel } from './browser/crypthash.mjs';
+import { init, createHash, createHmac, hash, getHashes, kernel } from './browser/crypthash.mjs';
 ${messages.toString()}
 const results = [];
+const codes = {};
 try {
   for (const simd of [false, true]) {
     await init({ simd });
@@ -35,15 +37,41 @@ try {
         const options = n ? { outputLength: n } : undefined;
         const h = createHash(name, options).update(message.slice(0, 7));
         const c = h.copy().update(message.slice(7));
-        results.push({ simd, kernel: kernel(), name, label, how: 'one-shot', hex: hash(name, message, 'hex', options) });
-        results.push({ simd, kernel: kernel(), name, label, how: 'copy', hex: c.digest('hex') });
-        results.push({ simd, kernel: kernel(), name, label, how: 'base64',
-                       hex: atob(h.update(message.slice(7)).digest('base64')).split('').map((ch) =>
-                         ch.charCodeAt(0).toString(16).padStart(2, '0')).join('') });
+        const add = (how, hex) => results.push({ simd, kernel: kernel(), name, label, how, hex });
+        // hex by default, and names in any case
+        add('one-shot', hash(name.toUpperCase(), message, options));
+        add('copy', c.digest('hex'));
+        add('base64', atob(h.update(message.slice(7)).digest('base64')).split('').map((ch) =>
+          ch.charCodeAt(0).toString(16).padStart(2, '0')).join(''));
+        if (!n) {
+          const mac = createHmac(name, 'key').update(message);
+          add('hmac', mac.digest('hex'));
+          if (mac.digest('hex') !== '') throw new Error('a second HMAC digest() is not empty');
+        }
       }
     }
   }
-  await fetch('/result', { method: 'POST', body: JSON.stringify({ results }) });
+  const finished = createHash('sponge384');
+  finished.digest();
+  const calls = {
+    unknown: () => createHash('sha512'),
+    xofMac: () => createHmac('xof128', 'k'),
+    data: () => hash('sponge384', 42),
+    key: () => createHmac('sponge384', {}),
+    encoding: () => hash('sponge384', '', 'latin1'),
+    length: () => createHash('sponge384', { outputLength: 32 }),
+    range: () => createHash('xof128', { outputLength: -1 }),
+    finished: () => finished.update('a'),
+  };
+  for (const [what, call] of Object.entries(calls)) {
+    try {
+      call();
+      codes[what] = 'no error';
+    } catch (err) {
+      codes[what] = err.code;
+    }
+  }
+  await fetch('/result', { method: 'POST', body: JSON.stringify({ results, codes }) });
 } catch (err) {
   await fetch('/result', { method: 'POST', body: JSON.stringify({ error: String(err && err.stack || err) }) });
 }
@@ -79,11 +107,12 @@ function serve(onResult) {
   });
 }
 
-function tool(name, message, n) {
-  const args = ['-a', name];
+function tool(name, message, n, extra = []) {
+  const args = ['-a', name, ...extra];
   if (n) args.push('-l', String(8 * n));
   const input = typeof message === 'string' ? Buffer.from(message, 'utf8') : Buffer.from(message);
-  return execFileSync(TOOL, args, { input }).toString().split(' ')[0];
+  const line = execFileSync(TOOL, args, { input }).toString().trim();
+  return line.includes(' = ') ? line.split(' = ')[1] : line.split(' ')[0]; // --hmac: tagged lines
 }
 
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed` : false;
@@ -107,17 +136,28 @@ test('the browser module in headless Chromium equals the tool on both modules', 
     const result = await posted;
     assert.strictEqual(result.error, undefined, `the page failed: ${result.error}`);
 
+    const keyFile = path.join(profile, 'key');
+    fs.writeFileSync(keyFile, 'key');
     const expected = new Map();
-    for (const [label, message] of messages()) {
+        for (const [label, message] of messages()) {
       for (const name of ['sponge384', 'sponge512', 'fsponge768', 'fsponge1024', 'xof128', 'xof160']) {
-        expected.set(`${name} ${label}`, tool(name, message, name.startsWith('xof') ? 100 : 0));
+        const xof = name.startsWith('xof');
+        const digest = tool(name, message, xof ? 100 : 0);
+        for (const how of ['one-shot', 'copy', 'base64']) expected.set(`${name} ${label} ${how}`, digest);
+        if (!xof) expected.set(`${name} ${label} hmac`, tool(name, message, 0, ['--hmac', keyFile]));
       }
     }
-    assert.strictEqual(result.results.length, 2 * expected.size * 3);
+    assert.strictEqual(result.results.length, 2 * expected.size);
     for (const r of result.results) {
       assert.strictEqual(r.kernel, r.simd ? 'simd128' : 'portable');
-      assert.strictEqual(r.hex, expected.get(`${r.name} ${r.label}`), `${r.kernel} ${r.name} ${r.label} ${r.how}`);
+      assert.strictEqual(r.hex, expected.get(`${r.name} ${r.label} ${r.how}`), `${r.kernel} ${r.name} ${r.label} ${r.how}`);
     }
+    assert.deepStrictEqual(result.codes, {
+      unknown: 'ERR_CRYPTO_INVALID_DIGEST', xofMac: 'ERR_CRYPTO_INVALID_DIGEST',
+      data: 'ERR_INVALID_ARG_TYPE', key: 'ERR_INVALID_ARG_TYPE', encoding: 'ERR_UNKNOWN_ENCODING',
+      length: 'ERR_CRYPTO_INVALID_DIGEST_LENGTH', range: 'ERR_OUT_OF_RANGE',
+      finished: 'ERR_CRYPTO_HASH_FINALIZED',
+    });
   } finally {
     clearTimeout(timer);
     if (chromium) {

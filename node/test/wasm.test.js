@@ -255,3 +255,31 @@ test('states dropped unfinished are freed', async () => {
   assert.ok(instance.exports.memory.buffer.byteLength - after < 18e6,
     `memory grew from ${after} to ${instance.exports.memory.buffer.byteLength}`);
 });
+
+test('a live state keeps no more than a small piece of memory alive', async () => {
+  v8.setFlagsFromString('--expose-gc');
+  const gc = vm.runInNewContext('gc');
+  const settle = async () => {
+    for (let i = 0; i < 3; i++) {
+      gc();
+      await new Promise((resolve) => setImmediate(resolve));
+    }
+  };
+  const b = backends.simd;
+  const key = pattern(8);
+  // One state in 100 kept: a pool of states holds more than 100, so every pool piece that is made
+  // stays alive; its size is what each kept state costs.
+  for (const [kind, make] of [['hash', () => b.init(0)], ['HMAC', () => b.hmacInit(0, key)]]) {
+    await settle();
+    const before = process.memoryUsage().arrayBuffers;
+    const kept = [];
+    for (let i = 0; i < 200000; i++) {
+      const state = make();
+      if (i % 100 === 0) kept.push(state);
+    }
+    await settle();
+    const each = (process.memoryUsage().arrayBuffers - before) / kept.length;
+    assert.ok(each < 16 * 1024, `${kind}: ${Math.round(each)} bytes held per live state`);
+    kept.length = 0;
+  }
+});

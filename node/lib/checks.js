@@ -1,0 +1,89 @@
+'use strict';
+// The argument rules that the Node.js interface (lib/api.js) and the browser module share, with
+// node:crypto's error codes: instance names, output lengths, the errors. No Node.js dependency:
+// the browser module imports this file as checks.mjs (node/browser/to_es_module.cmake).
+
+// Extendable output without an outputLength: 64 bytes, the tool's default of 512 bits.
+const DEFAULT_OUTPUT_LENGTH = 64;
+
+function codedError(Kind, code, message) {
+  const error = new Kind(message);
+  error.code = code;
+  return error;
+}
+
+function describe(value) {
+  if (value === null) return 'null';
+  if (typeof value === 'object' || typeof value === 'function') {
+    const name = value.constructor && value.constructor.name;
+    return name ? `an instance of ${name}` : typeof value;
+  }
+  return `type ${typeof value} (${String(value).slice(0, 20)})`;
+}
+
+function invalidType(name, expected, value) {
+  return codedError(TypeError, 'ERR_INVALID_ARG_TYPE',
+                    `The "${name}" argument must be ${expected}. Received ${describe(value)}`);
+}
+
+function finalized() {
+  return codedError(Error, 'ERR_CRYPTO_HASH_FINALIZED', 'Digest already called');
+}
+
+function unknownEncoding(encoding) {
+  return codedError(TypeError, 'ERR_UNKNOWN_ENCODING', `Unknown encoding: ${encoding}`);
+}
+
+// lookup(algorithm) over the backend's instances: the instance (with its index) of that name in
+// any case, as node:crypto takes 'SHA512'; the names themselves are lowercase.
+function instanceLookup(instances) {
+  const byName = new Map();
+  instances.forEach((instance, index) => {
+    byName.set(instance.name.toLowerCase(), Object.freeze({ ...instance, index }));
+  });
+  const names = instances.map((instance) => instance.name).join(', ');
+  return (algorithm) => {
+    if (typeof algorithm !== 'string') throw invalidType('algorithm', 'of type string', algorithm);
+    const inst = byName.get(algorithm.toLowerCase());
+    if (inst === undefined) {
+      throw codedError(Error, 'ERR_CRYPTO_INVALID_DIGEST',
+                       `Invalid digest: ${algorithm} (choose from ${names})`);
+    }
+    return inst;
+  };
+}
+
+// The output length of an instance under options: its digest size, or options.outputLength (at
+// most max) for extendable output.
+function outputLengthOf(inst, options, max) {
+  if (options !== undefined && (options === null || typeof options !== 'object')) {
+    throw invalidType('options', 'of type object', options);
+  }
+  const asked = options === undefined ? undefined : options.outputLength;
+  if (asked === undefined) return inst.extendable ? DEFAULT_OUTPUT_LENGTH : inst.digestSize;
+  if (typeof asked !== 'number') throw invalidType('options.outputLength', 'of type number', asked);
+  if (!Number.isSafeInteger(asked) || asked < 0 || asked > max) {
+    throw codedError(RangeError, 'ERR_OUT_OF_RANGE',
+                     `The value of "options.outputLength" is out of range. It must be an integer ` +
+                     `>= 0 and <= ${max}. Received ${asked}`);
+  }
+  if (!inst.extendable && asked !== inst.digestSize) {
+    throw codedError(Error, 'ERR_CRYPTO_INVALID_DIGEST_LENGTH',
+                     `${inst.name} has a fixed output of ${inst.digestSize} bytes, not ${asked}: ` +
+                     `outputLength applies to xof128 and xof160`);
+  }
+  return asked;
+}
+
+// HMAC takes the fixed-output instances alone.
+function checkMacInstance(inst, algorithm) {
+  if (inst.extendable) {
+    throw codedError(Error, 'ERR_CRYPTO_INVALID_DIGEST',
+                     `Invalid digest: ${algorithm} (HMAC takes a fixed-output instance)`);
+  }
+}
+
+module.exports = {
+  DEFAULT_OUTPUT_LENGTH, codedError, invalidType, finalized, unknownEncoding, instanceLookup,
+  outputLengthOf, checkMacInstance,
+};

@@ -230,7 +230,8 @@ TEST(DigestLines, ParseLikeSha512sum) {
 }
 
 TEST(DigestLines, InstanceAndLengthOfALine) {
-  const Instance *const kMalformed = &instance::fsponge768 + 1;  // never an instance's address
+  static constexpr Instance kNotAnInstance{"none", Mode::plain, 8, 8, 1};
+  const Instance *const kMalformed = &kNotAnInstance;
   struct Case {
     CheckRules rules;
     std::string line;

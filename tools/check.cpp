@@ -33,11 +33,8 @@ class Checker {
         libraries_(libraries),
         keys_(keys),
         console_(console),
-        parser_(CheckRules{opts.instance, opts.algorithm_given, opts.length_given ? opts.bits : 0,
-                           opts.length_given && !opts.algorithm_given &&
-                               opts.instance->fixed_output() &&
-                               opts.bits != 8 * static_cast<uint64_t>(opts.instance->digest),
-                           keys != nullptr}),
+        parser_(CheckRules{opts.algorithm_given ? opts.instance : nullptr,
+                           opts.length_given ? opts.bits : 0, keys != nullptr}),
         run_(opts, [this](Item &item) { finish(item); }) {}
 
   // Returns 1 if anything in the list failed.
@@ -85,8 +82,10 @@ class Checker {
     if (text.empty()) return;
     Item item;
     item.line_number = number;
-    std::optional<ChecksumLine> line = parser_.parse(std::move(text));
+    const Instance *named = nullptr;
+    std::optional<ChecksumLine> line = parser_.parse(std::move(text), &named);
     if (!line || (from_stdin && line->file == "-")) {
+      item.line.instance = named;  // for the warning
       run_.note(std::move(item));
       return;
     }
@@ -94,9 +93,12 @@ class Checker {
     item.formatted = true;
     item.line = std::move(*line);
     if (item.line.instance == nullptr) {
-      item.problem = "-l " + std::to_string(opts_.bits) + " without -a applies to tagged lines; " +
-                     "give -a " + join(extendable_names(), " or -a ") +
-                     " to check this line without a tag";
+      item.problem = needs_algorithm(item.line.bits);
+      run_.note(std::move(item));
+      return;
+    }
+    if (keys_ != nullptr && keys_->from_stdin() && item.line.file == "-") {
+      item.problem = "'-': standard input was the key of --hmac";
       run_.note(std::move(item));
       return;
     }
@@ -117,6 +119,24 @@ class Checker {
     Task task = make_task(std::move(item.line.file), *item.line.instance, item.line.bits, library);
     if (keys_ != nullptr) task.mac = keys_->begun(*task.instance);
     run_.hash(std::move(item), std::move(task));
+  }
+
+  // Why a plain line of `bits` bits cannot be checked without -a: its length is the default
+  // output of several instances, or of none (then only extendable output has it, with -l).
+  static std::string needs_algorithm(uint64_t bits) {
+    std::vector<std::string> defaults, options;
+    for (const Instance *instance : instance::all) {
+      if (default_bits(*instance) == bits) defaults.emplace_back(instance->name);
+      if (!instance->fixed_output()) {
+        options.push_back(std::string("-a ") + instance->name + " -l " + std::to_string(bits));
+      }
+    }
+    const std::string digest = "a " + std::to_string(bits) + "-bit digest without a tag";
+    if (!defaults.empty()) {
+      return digest + " may be " + join(defaults, " or ") + ": give -a NAME to check it";
+    }
+    if (options.empty()) return digest + " is of no instance";
+    return digest + " is the default of no instance: check it with " + join(options, " or ");
   }
 
   // A line that could not be read or queued for want of memory: it could not be checked.
@@ -178,9 +198,10 @@ class Checker {
     const auto where = [&] { return shown_list_ + ": " + std::to_string(item.line_number) + ": "; };
     if (!item.formatted) {
       if (opts_.verbosity == Verbosity::warn) {
-        const std::string message =
-            where() + "improperly formatted " + (keys_ != nullptr ? "HMAC-" : "") +
-            opts_.instance->name + " checksum line";
+        const Instance &named = item.line.instance != nullptr ? *item.line.instance : *opts_.instance;
+        const std::string message = where() + "improperly formatted " +
+                                    (keys_ != nullptr ? "HMAC-" : "") + named.name +
+                                    " checksum line";
         console_.error(message);
       }
       ++counts_.malformed;
@@ -224,7 +245,15 @@ class Checker {
       if (!status_only() && !quiet()) result_line(shown, ": OK\n");
       ++counts_.verified;
     } else {
-      if (!status_only()) result_line(shown, ": FAILED\n");
+      if (!status_only()) {
+        const std::string note =
+            line.by_length ? where() + "checked as " + line.instance->name + ", the instance of a " +
+                                 std::to_string(line.bits) + "-bit digest without a tag " +
+                                 "(-a names another)"
+                           : std::string();
+        result_line(shown, ": FAILED\n");
+        if (!note.empty()) console_.error(note);
+      }
       ++counts_.mismatched;
     }
   }

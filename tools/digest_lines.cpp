@@ -1,5 +1,7 @@
 #include "digest_lines.h"
 
+#include <iterator>
+
 namespace crypthash::tool {
 
 namespace {
@@ -89,19 +91,30 @@ std::string escape_name(const std::string &name, bool &escaped) {
   return out;
 }
 
-LineFrame line_frame(const std::string &file, const char *algorithm, uint64_t bits, bool zero) {
+const Instance *instance_of_default_length(uint64_t bits) {
+  const Instance *found = nullptr;
+  for (const Instance *instance : instance::all) {
+    if (default_bits(*instance) != bits) continue;
+    if (found != nullptr) return nullptr;
+    found = instance;
+  }
+  return found;
+}
+
+LineFrame line_frame(const std::string &file, const char *algorithm, uint64_t bits, bool zero,
+                     bool binary) {
   bool escaped = false;
   const std::string name = zero ? file : escape_name(file, escaped);
   const std::string mark = escaped ? "\\" : "";
   const char end = zero ? '\0' : '\n';
-  if (algorithm == nullptr) return {mark, "  " + name + end};
+  if (algorithm == nullptr) return {mark, (binary ? " *" : "  ") + name + end};
   const std::string length = bits == 0 ? "" : "-" + std::to_string(bits);
   return {mark + algorithm + length + " (" + name + ") = ", std::string(1, end)};
 }
 
 std::string digest_line(const std::string &hex, const std::string &file, const char *algorithm,
-                        uint64_t bits, bool zero) {
-  const LineFrame frame = line_frame(file, algorithm, bits, zero);
+                        uint64_t bits, bool zero, bool binary) {
+  const LineFrame frame = line_frame(file, algorithm, bits, zero, binary);
   return frame.before + hex + frame.after;
 }
 
@@ -147,7 +160,10 @@ std::optional<ChecksumLine> LineParser::parse_tagged(const Instance &instance, u
   return line;
 }
 
-std::optional<ChecksumLine> LineParser::parse(std::string line) {
+std::optional<ChecksumLine> LineParser::parse(std::string line, const Instance **named) {
+  const Instance *no_name = nullptr;
+  const Instance *&name_of_line = named != nullptr ? *named : no_name;
+  name_of_line = rules_.instance;
   const std::string_view text = line;
   size_t i = 0;
   while (i < text.size() && blank(text[i])) ++i;
@@ -156,19 +172,21 @@ std::optional<ChecksumLine> LineParser::parse(std::string line) {
 
   // A MAC: HMAC-NAME[ ](FILE) = HEX, and nothing else.
   constexpr std::string_view kMac = "HMAC-";
+  const bool mac_tag = text.substr(i, kMac.size()) == kMac;
   if (rules_.hmac) {
-    if (text.substr(i, kMac.size()) != kMac) return std::nullopt;
+    if (!mac_tag) return std::nullopt;
     i += kMac.size();
   }
 
-  // Tagged: NAME[-BITS][ ](FILE) = HEX.
+  // Tagged: NAME[-BITS][ ](FILE) = HEX, of -a's instance where given.
   const Instance *const only[] = {rules_.instance};
-  const Instance *const *names = rules_.only_instance ? only : instance::all;
-  const size_t count = rules_.only_instance ? 1 : sizeof instance::all / sizeof instance::all[0];
+  const Instance *const *names = rules_.instance != nullptr ? only : instance::all;
+  const size_t count = rules_.instance != nullptr ? 1 : std::size(instance::all);
   for (size_t k = 0; k < count; ++k) {
     const Instance *instance = names[k];
     const std::string_view name(instance->name);
     if (text.substr(i, name.size()) != name) continue;
+    name_of_line = instance;
     size_t j = i + name.size();
     uint64_t tag_bits = 0;
     if (rules_.hmac) {
@@ -197,9 +215,17 @@ std::optional<ChecksumLine> LineParser::parse(std::string line) {
   size_t hex_end = i;
   while (hex_end < text.size() && hex_value(text[hex_end]) >= 0) ++hex_end;
   const std::string_view hex = text.substr(i, hex_end - i);
-  const bool needs_instance = rules_.untagged_need_instance && hex.size() % 2 == 0 &&
-                              4 * static_cast<uint64_t>(hex.size()) == rules_.bits;
-  if (!needs_instance && !digest_fits(*rules_.instance, 0, hex.size())) return std::nullopt;
+  const uint64_t bits = 4 * static_cast<uint64_t>(hex.size());
+  // Without -a the length tells the instance, when it is the default output of one only.
+  const Instance *instance = rules_.instance;
+  if (instance == nullptr && hex.size() % 2 == 0) {
+    instance = instance_of_default_length(bits);
+    name_of_line = instance;
+    if (instance != nullptr && !digest_fits(*instance, 0, hex.size())) instance = nullptr;
+    if (hex.empty()) return std::nullopt;
+  } else if (instance == nullptr || !digest_fits(*instance, 0, hex.size())) {
+    return std::nullopt;
+  }
   if (hex_end + 1 >= text.size() || !blank(text[hex_end])) return std::nullopt;
   size_t name_at = hex_end + 1;
   const bool single_space =
@@ -216,8 +242,9 @@ std::optional<ChecksumLine> LineParser::parse(std::string line) {
   if (!from_hex(hex, parsed.digest)) return std::nullopt;
   std::optional<std::string> name = take_name(line, name_at, line.size(), escaped);
   if (!name) return std::nullopt;
-  parsed.instance = needs_instance ? nullptr : rules_.instance;
-  parsed.bits = 4 * static_cast<uint64_t>(hex.size());
+  parsed.instance = instance;
+  parsed.by_length = rules_.instance == nullptr && instance != nullptr;
+  parsed.bits = bits;
   parsed.file = std::move(*name);
   return parsed;
 }

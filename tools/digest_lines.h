@@ -1,5 +1,5 @@
 // The lines the tool prints and verifies, in the two layouts of the sha512sum family:
-//   plain  HEX  FILE
+//   plain  HEX  FILE   (HEX *FILE with -b)
 //   tag    NAME-BITS (FILE) = HEX
 // A printed file name holding a backslash, a newline or a carriage return is written with those
 // characters escaped (\\, \n, \r) and the whole line starts with a backslash; with -z lines end
@@ -27,38 +27,50 @@ bool from_hex(std::string_view hex, std::vector<unsigned char> &bytes);
 // backslash.
 std::string escape_name(const std::string &name, bool &escaped);
 
-// What a printed line holds before and after its hexadecimal digest. `algorithm` null: plain;
-// `bits` 0: a tag without the length ("HMAC-NAME (FILE) = HEX").
+// The output length of an instance when -l is not given: its digest, or 512 bits of
+// extendable output.
+inline constexpr uint64_t kDefaultXofBits = 512;
+constexpr uint64_t default_bits(const Instance &instance) {
+  return instance.fixed_output() ? 8 * static_cast<uint64_t>(instance.digest) : kDefaultXofBits;
+}
+// The one instance whose default output has `bits` bits, or null when none or several have.
+const Instance *instance_of_default_length(uint64_t bits);
+
+// What a printed line holds before and after its hexadecimal digest. `algorithm` null: plain,
+// with '*' before the name when `binary` (-b); `bits` 0: a tag without the length
+// ("HMAC-NAME (FILE) = HEX").
 struct LineFrame {
   std::string before, after;
 };
-LineFrame line_frame(const std::string &file, const char *algorithm, uint64_t bits, bool zero);
+LineFrame line_frame(const std::string &file, const char *algorithm, uint64_t bits, bool zero,
+                     bool binary = false);
 std::string digest_line(const std::string &hex, const std::string &file,
-                        const char *algorithm = nullptr, uint64_t bits = 0, bool zero = false);
+                        const char *algorithm = nullptr, uint64_t bits = 0, bool zero = false,
+                        bool binary = false);
 
 // The name at the start of a "FILE: OK" line: as it is, or escaped behind a backslash when it
 // holds a newline (as sha512sum -c writes it).
 std::string check_line_name(const std::string &file);
 
 struct ChecksumLine {
-  const Instance *instance = nullptr;  // null: see CheckRules::untagged_need_instance
-  uint64_t bits = 0;  // the digest length
+  // Null for a plain line that no instance is known for (see CheckRules).
+  const Instance *instance = nullptr;
+  bool by_length = false;  // a plain line checked with the instance its length is the default of
+  uint64_t bits = 0;       // the digest length
   std::vector<unsigned char> digest;
   std::string file;
 };
 
-// What a list is read with: plain lines are digests of `instance` (-a, or the default); a tagged
-// line names its own instance, which must be `instance` when `only_instance` (-a given).
-// `bits` (-l) nonzero: every digest of extendable output must have that many bits. `untagged_need_instance`: -l
-// without -a names a length the default instance lacks, so it is meant for tagged lines of
-// extendable output; a plain line of that length then parses with a null `instance` (it could
-// be checked only with an -a that names its instance).
-// `hmac` (--hmac): only MAC lines "HMAC-NAME[ ](FILE) = HEX" of a fixed-output instance parse.
+// What a list is read with. `instance` (-a) given: every line is a digest of it, and a tag must
+// name it. Null: a tagged line names its instance, and a plain line is a digest of the one
+// instance whose default output has its length (as b2sum takes the length from the line); a
+// plain line of a length that is the default of several instances or of none parses with a null
+// `instance` (only -a can tell which it is). `bits` (-l) nonzero: every digest of extendable
+// output must have that many bits. `hmac` (--hmac): only MAC lines "HMAC-NAME[ ](FILE) = HEX" of
+// a fixed-output instance parse.
 struct CheckRules {
-  const Instance *instance;
-  bool only_instance = false;
+  const Instance *instance = nullptr;
   uint64_t bits = 0;
-  bool untagged_need_instance = false;
   bool hmac = false;
 };
 
@@ -71,7 +83,9 @@ class LineParser {
   // first line uses one space between digest and name ("HEX NAME") reads the two-space layout
   // with the mark as part of the name, and the other way round refuses single-space lines.
   // The name is made from the line's own bytes, in place, so a long line is held once.
-  std::optional<ChecksumLine> parse(std::string line);
+  // `named`, if given, receives the instance for the warning about an improperly formatted line:
+  // -a's, or the one the line's tag or length names; null when the line names none.
+  std::optional<ChecksumLine> parse(std::string line, const Instance **named = nullptr);
 
  private:
   bool digest_fits(const Instance &instance, uint64_t tag_bits, size_t hex_digits) const;

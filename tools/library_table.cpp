@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string_view>
 
 #include "../product/product_table.h"
 #include "executable_path.h"
@@ -32,8 +33,14 @@ const std::vector<LibraryInfo> &built_libraries() {
 }
 
 const Instance *find_instance(const std::string &name) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
   for (const Instance *instance : instance::all) {
-    if (name == instance->name) return instance;
+    const std::string_view canonical = instance->name;
+    if (name.size() == canonical.size() &&
+        std::equal(name.begin(), name.end(), canonical.begin(),
+                   [&](char a, char b) { return lower(a) == b; })) {
+      return instance;
+    }
   }
   return nullptr;
 }

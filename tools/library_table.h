@@ -29,6 +29,7 @@ struct LibraryInfo {
 // Every deliverable library of this build, from the list CMake generates.
 const std::vector<LibraryInfo> &built_libraries();
 
+// The instance of that name, in any case ("SPONGE512" too); null if there is none.
 const Instance *find_instance(const std::string &name);
 
 // The forms of the deliverable libraries that have a place in the default choice, in the

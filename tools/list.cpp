@@ -32,28 +32,42 @@ std::vector<std::string> selected_kernels(const Options &opts) {
 
 std::string processor_line(const Machine &m) {
   std::string line = "processor level: ";
-  line += m.processor ? level_name(*m.processor) : "none (no SSE2)";
+  line += m.processor ? level_name(*m.processor)
+                      : std::string("none (below ") + level_name(cpu::kBaseLevel) + ")";
   if (m.highest != m.processor && m.highest) {
     line += std::string(", limited to ") + level_name(*m.highest) + " by --max-level";
   }
   return line + "\n";
 }
 
-// `text` and at least one space, `width` characters in all.
-std::string padded(std::string text, size_t width) {
-  text.resize(std::max(text.size() + 1, width), ' ');
+// Rows of cells in columns as wide as their widest cell, two spaces apart.
+std::string table(const std::vector<std::vector<std::string>> &rows) {
+  std::vector<size_t> widths;
+  for (const auto &row : rows) {
+    widths.resize(std::max(widths.size(), row.size()), 0);
+    for (size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], row[i].size());
+  }
+  std::string text;
+  for (const auto &row : rows) {
+    std::string line;
+    for (size_t i = 0; i < row.size(); ++i) {
+      line += row[i];
+      if (i + 1 < row.size()) line.resize(line.size() + widths[i] - row[i].size() + 2, ' ');
+    }
+    text += line + "\n";
+  }
   return text;
 }
 
 // A row of the kernel table; the kernel that CRYPTHASH_KERNEL names in vain says why it is not
 // in use.
-std::string kernel_row(const std::string &kernel, bool runs, bool in_use,
-                       const std::optional<RefusedKernel> &refused) {
-  std::string row = padded(kernel, 23) + padded(runs ? "yes" : "no", 11) + (in_use ? "yes" : "no");
+std::vector<std::string> kernel_row(const std::string &kernel, bool runs, bool in_use,
+                                    const std::optional<RefusedKernel> &refused) {
+  std::string used = in_use ? "yes" : "no";
   if (refused && refused->name == kernel) {
-    row += std::string(" (CRYPTHASH_KERNEL names it: ") + crypthash_strerror(refused->code) + ")";
+    used += std::string(" (CRYPTHASH_KERNEL names it: ") + crypthash_strerror(refused->code) + ")";
   }
-  return row + "\n";
+  return {kernel, runs ? "yes" : "no", used};
 }
 
 }  // namespace
@@ -61,36 +75,37 @@ std::string kernel_row(const std::string &kernel, bool runs, bool in_use,
 int list_everything(const Options &opts, const Machine &m,
                     const std::optional<RefusedKernel> &refused, Console &console) {
   console.out(processor_line(m));
-  char row[256];
   console.out(std::string("libcrypthash ") + crypthash_version() + ", kernel in use: " +
               crypthash_kernel() + "\n");
-  console.out(padded("kernel", 23) + padded("runs here", 11) + "in use\n");
+  std::vector<std::vector<std::string>> kernel_rows = {{"kernel", "runs here", "in use"}};
   const std::vector<std::string> kernels = selected_kernels(opts);
   for (const std::string &k : kernels) {
-    console.out(kernel_row(k, crypthash_kernel_supported(k.c_str()), k == crypthash_kernel(), refused));
+    kernel_rows.push_back(
+        kernel_row(k, crypthash_kernel_supported(k.c_str()), k == crypthash_kernel(), refused));
   }
   // A name this build lacks still gets its row, so that the table says why it is not in use.
   if (refused && opts.form.empty() &&
       std::find(kernels.begin(), kernels.end(), refused->name) == kernels.end()) {
     const std::string shown = quote_name(refused->name);
-    console.out(kernel_row(shown, false, false, RefusedKernel{shown, refused->code, ""}));
+    kernel_rows.push_back(kernel_row(shown, false, false, RefusedKernel{shown, refused->code, ""}));
   }
+  console.out(table(kernel_rows));
   console.out(m.directory.empty() ? "library directory: none found (looked in " + looked_in(m) + ")\n"
                                   : "library directory: " + m.directory + "\n");
-  snprintf(row, sizeof row, "%-22s %-12s %-9s %-7s %-10s %-8s %s\n", "library", "instance", "form",
-           "level", "runs here", "present", "default");
-  console.out(row);
+  std::vector<std::vector<std::string>> library_rows = {
+      {"library", "instance", "form", "level", "runs here", "present", "default"}};
   for (const LibraryInfo *library : selected_libraries(opts)) {
     const auto present = [&](const LibraryInfo &l) { return is_present(m.directory, l); };
     const Choice fastest =
         choose_library(built_libraries(), *library->instance, "", m.highest, m.reason, present,
                        m.directory);
-    snprintf(row, sizeof row, "%-22s %-12s %-9s %-7s %-10s %-8s %s\n",
-             library->file_name().c_str(), library->instance->name, library->form.c_str(),
-             level_name(library->level), can_run(library->level, m.highest) ? "yes" : "no",
-             present(*library) ? "yes" : "no", fastest.library == library ? "yes" : "no");
-    console.out(row);
+    library_rows.push_back({library->file_name(), library->instance->name, library->form,
+                            level_name(library->level),
+                            can_run(library->level, m.highest) ? "yes" : "no",
+                            present(*library) ? "yes" : "no",
+                            fastest.library == library ? "yes" : "no"});
   }
+  console.out(table(library_rows));
   return 0;
 }
 

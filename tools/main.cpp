@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <optional>
@@ -96,7 +97,7 @@ int hash_files(const Options &opts, Libraries &libraries, const MacKeys *keys,
     const LineFrame frame =
         keys != nullptr ? line_frame(job.task.file, tag.c_str(), 0, opts.zero)
                         : line_frame(job.task.file, opts.tag ? opts.instance->name : nullptr,
-                                     job.task.bits, opts.zero);
+                                     job.task.bits, opts.zero, opts.binary);
     bool first = true;
     each_output_piece(job.outcome, bytes, [&](const unsigned char *p, size_t n) {
       if (first) console.out(frame.before);
@@ -154,9 +155,20 @@ int run(Console &console, int argc, char **argv) {
       // The key is read before any input; only the keyed hashes begun on it are kept.
       std::unique_ptr<MacKeys> keys;
       if (opts.hmac) {
+        // /dev/stdin gets past the refusal of "-": reading the key would leave no message.
+        const bool stdin_read = std::find(opts.files.begin(), opts.files.end(), "-") != opts.files.end();
+        if (stdin_read && is_standard_input(*opts.hmac)) {
+          usage_error(console, "--hmac " + quote_name(*opts.hmac) + ": the key cannot come from " +
+                                   "standard input, which carries the " +
+                                   (opts.check ? "list" : "messages"));
+          return 1;
+        }
         keys = std::make_unique<MacKeys>();
         if (const int error = keys->load(*opts.hmac)) {
-          console.error("--hmac " + quote_name(*opts.hmac) + ": " + strerror(error));
+          console.error("--hmac " + quote_name(*opts.hmac) + ": " +
+                        (error == EFBIG ? "a key holds at most " + std::to_string(kMaxKeyBytes >> 20) +
+                                              " MiB (" + std::to_string(kMaxKeyBytes) + " bytes)"
+                                        : std::string(strerror(error))));
           return 1;
         }
       }

@@ -1,22 +1,30 @@
-// Writes the man page of crypthash from its --help text (standard input) and its --version line
-// (the arguments). The help text's layout: "Usage: " line, a paragraph that describes the tool,
-// then sections under "Heading:" lines holding option lines ("  -a, --algorithm NAME  text",
-// continued on lines indented further) or plain text.
+// Writes the man page of crypthash from its --help text (standard input):
+//   crypthash_manpage SECTIONS DATE VERSION...
+// SECTIONS is a file of roff appended after the help's sections (what only the page holds),
+// DATE the page's date and VERSION the words of the --version line. The help text's layout:
+// "Usage: " line, a paragraph that describes the tool, then sections under "Heading:" lines
+// holding option lines ("  -a, --algorithm NAME  text", indented by at most 6, continued on lines
+// indented by 8 or more) or plain text, where a line indented by 4 or more is shown as it is.
 #include <stdio.h>
 
+#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-// Text for roff: backslashes and hyphens escaped, and a leading dot or quote made literal.
+// Text for roff: backslashes and hyphens escaped, a word that starts with a hyphen (an option)
+// never hyphenated, and a leading dot or quote made literal.
 std::string roff(const std::string &text) {
   std::string out;
-  for (char c : text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
     if (c == '\\') {
       out += "\\e";
     } else if (c == '-') {
+      if (i == 0 || text[i - 1] == ' ' || text[i - 1] == '(') out += "\\%";
       out += "\\-";
     } else {
       out += c;
@@ -30,6 +38,11 @@ std::string trim(const std::string &s) {
   const size_t b = s.find_first_not_of(' ');
   if (b == std::string::npos) return "";
   return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+size_t indent_of(const std::string &line) {
+  const size_t b = line.find_first_not_of(' ');
+  return b == std::string::npos ? line.size() : b;
 }
 
 // "-a, --algorithm NAME": names in bold, arguments in italics.
@@ -58,11 +71,31 @@ bool is_heading(const std::string &line) {
   return !line.empty() && line[0] != ' ' && line.back() == ':';
 }
 
+// An option line starts the entry; continuation lines are indented further than any option.
+bool is_option(const std::string &line) {
+  const size_t indent = indent_of(line);
+  return indent <= 6 && indent < line.size() && line[indent] == '-';
+}
+bool is_continuation(const std::string &line) { return indent_of(line) >= 8 && !trim(line).empty(); }
+bool is_literal(const std::string &line) { return indent_of(line) >= 4 && !trim(line).empty(); }
+
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (argc < 4) {
+    fprintf(stderr, "usage: crypthash_manpage SECTIONS DATE VERSION...\n");
+    return 1;
+  }
+  std::ifstream sections_file(argv[1], std::ios::binary);
+  std::ostringstream sections;
+  sections << sections_file.rdbuf();
+  if (!sections_file.good() && !sections_file.eof()) {
+    fprintf(stderr, "crypthash_manpage: cannot read %s\n", argv[1]);
+    return 1;
+  }
+  const std::string date = argv[2];
   std::string version;
-  for (int i = 1; i < argc; ++i) version += (i > 1 ? " " : "") + std::string(argv[i]);
+  for (int i = 3; i < argc; ++i) version += (i > 3 ? " " : "") + std::string(argv[i]);
   std::vector<std::string> lines;
   for (std::string line; std::getline(std::cin, line);) lines.push_back(line);
   const std::string usage = "Usage: ";
@@ -84,23 +117,33 @@ int main(int argc, char **argv) {
   std::string upper = program;
   for (char &c : upper) c = static_cast<char>(toupper(c));
   std::cout << ".\\\" Generated from " << program << " --help; do not edit.\n"
-            << ".TH " << upper << " 1 \"\" \"" << roff(version) << "\" \"User Commands\"\n"
+            << ".TH " << upper << " 1 \"" << date << "\" \"" << roff(version)
+            << "\" \"User Commands\"\n"
             << ".SH NAME\n" << roff(program) << " \\- " << roff(summary) << "\n"
             << ".SH SYNOPSIS\n.B " << roff(program) << "\n" << roff(trim(synopsis.substr(program.size()))) << "\n"
             << ".SH DESCRIPTION\n" << roff(description) << "\n";
 
-  bool in_text = false;  // within a paragraph of plain text
+  bool in_text = false;     // within a paragraph of plain text
+  bool in_literal = false;  // within lines shown as they are
+  bool in_options = false;  // within a section of options
+  const auto end_literal = [&] {
+    if (in_literal) std::cout << ".fi\n.RE\n";
+    in_literal = false;
+  };
   for (; i < lines.size(); ++i) {
     const std::string &line = lines[i];
     if (line.empty()) {
+      end_literal();
       in_text = false;
       continue;
     }
     if (is_heading(line)) {
+      end_literal();
       std::string title = line.substr(0, line.size() - 1);
+      in_options = title.find("ptions") != std::string::npos;
       if (title == "Options") {
         std::cout << ".SH OPTIONS\n";
-      } else if (title.find("options") != std::string::npos) {
+      } else if (in_options) {
         std::cout << ".SS \"" << roff(title) << "\"\n";
       } else {
         for (char &c : title) c = static_cast<char>(toupper(c));
@@ -110,21 +153,30 @@ int main(int argc, char **argv) {
       continue;
     }
     const std::string text = trim(line);
-    if (text[0] == '-') {
+    if (in_options && is_option(line)) {
       // The option ends where two spaces start the description.
       const size_t gap = text.find("  ");
       std::string spec = text.substr(0, gap), what = gap == std::string::npos ? "" : trim(text.substr(gap));
-      while (i + 1 < lines.size() && lines[i + 1].rfind("        ", 0) == 0 &&
-             trim(lines[i + 1])[0] != '-') {
+      while (i + 1 < lines.size() && is_continuation(lines[i + 1])) {
         what += (what.empty() ? "" : " ") + trim(lines[++i]);
       }
       std::cout << ".TP\n" << option_spec(spec) << "\n" << roff(what) << "\n";
       in_text = false;
       continue;
     }
+    if (!in_options && is_literal(line)) {
+      if (!in_literal) std::cout << ".RS\n.nf\n";
+      in_literal = true;
+      std::cout << roff(text) << "\n";
+      in_text = false;
+      continue;
+    }
+    end_literal();
     if (!in_text) std::cout << ".PP\n";
     std::cout << roff(text) << "\n";
     in_text = true;
   }
+  end_literal();
+  std::cout << sections.str();
   return std::cout.good() ? 0 : 1;
 }

@@ -7,13 +7,15 @@
 #include <string_view>
 #include <utility>
 
+#include "digest_lines.h"
 #include "libcrypthash.h"
+#include "mac_keys.h"
 
 namespace crypthash::tool {
 namespace {
 
-constexpr uint64_t kDefaultXofBits = 512;
 constexpr unsigned kMaxJobs = 256;
+constexpr size_t kHelpWidth = 80;
 
 std::vector<std::string> instance_names() {
   std::vector<std::string> names;
@@ -34,6 +36,8 @@ enum LongOnly {
 
 const option kLongOptions[] = {
     {"algorithm", required_argument, nullptr, 'a'},
+    {"binary", no_argument, nullptr, 'b'},
+    {"text", no_argument, nullptr, 't'},
     {"length", required_argument, nullptr, 'l'},
     {"jobs", required_argument, nullptr, 'j'},
     {"tag", no_argument, nullptr, kTag},
@@ -129,59 +133,132 @@ std::vector<std::string> extendable_names() {
   return names;
 }
 
+namespace {
+
+// `text` filled into lines of kHelpWidth columns, each starting with `indent` spaces; the first
+// line starts after `first` (the option column) when that leaves it room.
+std::string wrapped(const std::string &text, size_t indent, const std::string &first = "") {
+  std::string out, line = first;
+  const std::string margin(indent, ' ');
+  if (line.size() + 2 > indent) {
+    if (!line.empty()) out += line + "\n";
+    line.clear();
+  }
+  line.resize(indent, ' ');
+  bool empty = true;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(at, end - at);
+    at = end + 1;
+    if (word.empty()) continue;
+    if (!empty && line.size() + 1 + word.size() > kHelpWidth) {
+      out += line + "\n";
+      line = margin;
+      empty = true;
+    }
+    line += (empty ? "" : " ") + word;
+    empty = false;
+  }
+  return out + line + "\n";
+}
+
+// An option line: "  -x, --long ARG" in a column of 24, then its text.
+std::string entry(const char *spec, const std::string &text) {
+  return wrapped(text, 24, std::string("  ") + spec);
+}
+
+// "384 bits: sponge384, 768: fsponge768, ...": the plain lines --check reads without -a.
+std::string lengths_without_algorithm() {
+  std::vector<std::string> pairs;
+  for (const Instance *instance : instance::all) {
+    const uint64_t bits = default_bits(*instance);
+    if (instance_of_default_length(bits) != instance) continue;
+    pairs.push_back(std::to_string(bits) + (pairs.empty() ? " bits: " : ": ") + instance->name);
+  }
+  return join(pairs, " and ");
+}
+
+}  // namespace
+
 // The help text. Its layout is read back by the man page generator: a usage line, a
-// paragraph, then sections under "Heading:" lines, with options as "  -x, --long ARG  text" and
-// continuation lines indented further.
+// paragraph, then sections under "Heading:" lines, with options as "  -x, --long ARG  text"
+// (indented by at most 6) and continuation lines indented further; in the other sections, lines
+// indented by 4 or more are shown as they are.
 std::string usage() {
-  return "Usage: crypthash [OPTION]... [FILE]...\n"
-         "Print or check crypthash digests. With no FILE, or when FILE is -, read standard "
-         "input.\n"
+  const std::string mib = std::to_string(kMaxKeyBytes >> 20);
+  return "Usage: crypthash [OPTION]... [FILE]...\n" +
+         wrapped("Print or check crypthash digests. With no FILE, or when FILE is -, read "
+                 "standard input.", 0) +
          "\n"
-         "Options:\n"
-         "  -a, --algorithm NAME  the instance: " + join(instance_names(), " or ") + "\n"
-         "                        (default fsponge768)\n"
-         "  -l, --length BITS     output length of " + join(extendable_names(), " and ") + ": a\n"
-         "                        positive multiple of 8 (default 512); the fixed-output\n"
-         "                        instances accept only their own length\n"
-         "  -j, --jobs N          hash up to N files at once (default 1); lines keep the\n"
-         "                        order of the files\n"
-         "      --tag             print BSD-style lines: NAME-BITS (FILE) = HEX\n"
-         "      --hmac KEYFILE    print or check the MAC of each FILE under the key read\n"
-         "                        whole from KEYFILE (not -: standard input carries the\n"
-         "                        messages), in lines HMAC-NAME (FILE) = HEX only; not with\n"
-         "                        -l, -i or an extendable-output instance\n"
-         "  -z, --zero            end each line with a NUL instead of a newline, and write\n"
-         "                        file names as they are\n"
-         "      --raw             write the digest of the one FILE as raw bytes\n"
-         "  -c, --check           read digest lines from the FILEs and verify them\n"
-         "      --kernel NAME     hash with that kernel of libcrypthash: " +
-         join(kernel_names(), " or ") + "\n"
-         "                        (default: CRYPTHASH_KERNEL if set, else the fastest this\n"
-         "                        processor runs)\n"
-         "  -i, --impl FORM       hash with the FORM library of the instance, in one call\n"
-         "                        with the whole message in memory: " +
-         join(built_forms(), " or ") + "\n"
-         "                        (for comparisons; -l is then at most 2147483640)\n"
-         "      --max-level LEVEL\n"
-         "                        with -i, --list and --selftest: use no library built\n"
-         "                        above LEVEL (" + join(level_names(), " or ") + ")\n"
-         "      --list            list the kernels and the libraries, whether this machine\n"
-         "                        can run them and which -i picks by default\n"
-         "      --selftest        test every kernel and every library this machine can run\n"
-         "  -h, --help            print this help\n"
-         "      --version         print the version\n"
+         "Options:\n" +
+         entry("-a, --algorithm NAME", "the instance, in any case: " +
+                                           join(instance_names(), " or ") + " (default " +
+                                           Options{}.instance->name + ")") +
+         entry("-b, --binary", "write plain lines with '*' before the name, as sha512sum "
+                               "does (files are read alike either way)") +
+         entry("-t, --text", "write plain lines without the '*' (the default)") +
+         entry("-l, --length BITS", "output length of " + join(extendable_names(), " and ") +
+                                        ": a positive multiple of 8 (default " +
+                                        std::to_string(kDefaultXofBits) +
+                                        "); the fixed-output instances accept only their own "
+                                        "length") +
+         entry("-j, --jobs N", "hash up to N files at once (1 to " + std::to_string(kMaxJobs) +
+                                   ", default 1); lines keep the order of the files") +
+         entry("    --tag", "print BSD-style lines: NAME-BITS (FILE) = HEX") +
+         entry("    --hmac KEYFILE",
+               "print or check the MAC of each FILE under the key read whole from KEYFILE "
+               "(at most " + mib + " MiB; not standard input, which carries the messages), in "
+               "HMAC-NAME lines only; not with -l, -i or an extendable-output instance") +
+         entry("-z, --zero", "end each line with a NUL instead of a newline, and write file "
+                             "names as they are") +
+         entry("    --raw", "write the digest of the one FILE as raw bytes") +
+         entry("-c, --check", "read digest lines from the FILEs and verify them") +
+         entry("    --kernel NAME", "hash with that kernel of libcrypthash: " +
+                                        join(kernel_names(), " or ") +
+                                        " (default: CRYPTHASH_KERNEL if set, else the fastest "
+                                        "this processor runs)") +
+         entry("-i, --impl FORM", "hash with the FORM library of the instance, in one call "
+                                  "with the whole message in memory: " +
+                                      join(built_forms(), " or ") +
+                                      " (for comparisons; -l is then at most " +
+                                      std::to_string(kMaxLibraryBits) + ")") +
+         entry("    --max-level LEVEL", "with -i, --list and --selftest: use no library built "
+                                        "above LEVEL (" + join(level_names(), " or ") + ")") +
+         entry("    --list", "list the kernels and the libraries, whether this machine can run "
+                             "them and which -i picks by default") +
+         entry("    --selftest", "test every kernel and every library this machine can run") +
+         entry("-h, --help", "print this help") +
+         entry("    --version", "print the version") +
          "\n"
-         "Checking options (with --check):\n"
-         "      --ignore-missing  do not fail or report status for missing files\n"
-         "      --quiet           print no line for a file that verifies\n"
-         "      --status          print nothing; the exit status tells\n"
-         "      --strict          fail on improperly formatted lines\n"
-         "  -w, --warn            warn about improperly formatted lines\n"
+         "Checking options (with --check):\n" +
+         entry("    --ignore-missing", "do not fail or report status for missing files") +
+         entry("    --quiet", "print no line for a file that verifies") +
+         entry("    --status", "print nothing; the exit status tells") +
+         entry("    --strict", "fail on improperly formatted lines") +
+         entry("-w, --warn", "warn about improperly formatted lines") +
          "\n"
-         "Exit status:\n"
-         "  0 on success; 1 if any file could not be read or hashed, any digest did not\n"
-         "  verify, any checked list had no properly formatted line, or the command line\n"
-         "  was wrong.\n";
+         "Line formats:\n" +
+         wrapped("Digests are printed, and read by --check, in these forms:", 2) +
+         "      HEX  FILE                plain (HEX *FILE with -b)\n"
+         "      NAME-BITS (FILE) = HEX   with --tag\n"
+         "      HMAC-NAME (FILE) = HEX   with --hmac\n" +
+         wrapped("A name holding a backslash, a newline or a carriage return is written with "
+                 "\\\\, \\n and \\r, and its line then starts with a backslash. A tagged line "
+                 "names its instance. A plain line is checked with -a's or, without -a, with the "
+                 "one instance whose default output has its length (" +
+                     lengths_without_algorithm() +
+                     "); any other plain line needs -a. So keep lists made with --tag.",
+                 2) +
+         "\n"
+         "Exit status:\n" +
+         wrapped("0 on success; 1 if any file could not be read or hashed, a digest did not "
+                 "verify or a line could not be checked, a list had no properly formatted "
+                 "line (or, with --strict, an improperly formatted one; with --ignore-missing, "
+                 "none that verified), no library could serve -i, a test of --selftest failed "
+                 "or none passed, standard output could not be written, or the command line "
+                 "was wrong.",
+                 2);
 }
 
 bool usage_error(Console &console, const std::string &message) {
@@ -193,7 +270,8 @@ bool usage_error(Console &console, const std::string &message) {
 bool parse_options(int argc, char **argv, Options &opts, Console &console) {
   opterr = 0;
   int c;
-  while ((c = getopt_long(argc, argv, ":a:i:l:j:cwzh", kLongOptions, nullptr)) != -1) {
+  int binary = -1;  // -b 1, -t 0, neither -1; --tag sets 1, as in sha512sum
+  while ((c = getopt_long(argc, argv, ":a:bi:l:j:ctwzh", kLongOptions, nullptr)) != -1) {
     switch (c) {
       case 'a':
         opts.instance = find_instance(optarg);
@@ -231,7 +309,9 @@ bool parse_options(int argc, char **argv, Options &opts, Console &console) {
         break;
       }
       case kKernel: opts.kernel = optarg; break;
-      case kTag: opts.tag = true; break;
+      case 'b': binary = 1; break;
+      case 't': binary = 0; break;
+      case kTag: opts.tag = true; binary = 1; break;
       case kHmac: opts.hmac = optarg; break;
       case 'z': opts.zero = true; break;
       case kRaw: opts.raw = true; break;
@@ -259,12 +339,18 @@ bool parse_options(int argc, char **argv, Options &opts, Console &console) {
 
   if (opts.help || opts.version) return true;
   // sha512sum's checks, in its order, then the tool's own.
-  if (opts.tag && opts.check) {
-    return usage_error(console, "the --tag option is meaningless when verifying checksums");
-  }
+  if (opts.tag && binary == 0) return usage_error(console, "--tag does not support --text mode");
   if (opts.zero && opts.check) {
     return usage_error(console, "the --zero option is not supported when verifying checksums");
   }
+  if (opts.tag && opts.check) {
+    return usage_error(console, "the --tag option is meaningless when verifying checksums");
+  }
+  if (binary >= 0 && opts.check) {
+    return usage_error(console, "the --binary and --text options are meaningless when "
+                                "verifying checksums");
+  }
+  opts.binary = binary == 1;
   const std::pair<bool, const char *> check_only[] = {
       {opts.ignore_missing, "--ignore-missing"},
       {opts.verbosity == Verbosity::status, "--status"},
@@ -345,10 +431,7 @@ bool parse_options(int argc, char **argv, Options &opts, Console &console) {
                                     std::to_string(kMaxLibraryBits) +
                                     " bits: the libraries write the whole output at once");
   }
-  if (!opts.length_given) {
-    opts.bits = instance.fixed_output() ? 8 * static_cast<uint64_t>(instance.digest)
-                                        : kDefaultXofBits;
-  }
+  if (!opts.length_given) opts.bits = default_bits(instance);
   if (opts.files.empty() && !opts.list && !opts.selftest) opts.files.emplace_back("-");
   return true;
 }

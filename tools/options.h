@@ -30,6 +30,7 @@ struct Options {
   bool length_given = false;
   unsigned jobs = 1;
   bool tag = false, zero = false, raw = false, check = false;
+  bool binary = false;  // -b: plain lines mark the name with '*' (files are read alike anyway)
   Verbosity verbosity = Verbosity::normal;
   bool strict = false, ignore_missing = false;
   bool list = false, selftest = false, help = false, version = false;

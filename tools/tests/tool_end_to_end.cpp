@@ -287,6 +287,12 @@ TEST_F(Tool, KnownAnswersAndTheDefaultInstance) {
             "sponge384-384 (-) = f3aa50e4542947c662f18092b6b4079e489192491a8f13b49ebd108352e49d1d"
             "a81e938795a675a409083fce63f2eb1f\n");
   EXPECT_EQ(run({"-a", "xof160", "-l", "16"}, "abc").out, "f3aa  -\n");
+  // Instance names are taken in any case and printed in lower case.
+  EXPECT_EQ(run({"-a", "SPONGE384", "--tag"}, "abc").out, run({"-a", "sponge384", "--tag"}, "abc").out);
+  EXPECT_EQ(run({"-a", "Xof160", "-l", "16", "--tag"}, "abc").out, "xof160-16 (-) = f3aa\n");
+  write("sums", run({"-a", "sponge512", "--tag"}, "abc").out);
+  EXPECT_EQ(run({"-c", "-a", "SPONGE512", "sums"}, "abc").out, "-: OK\n");
+  EXPECT_NE(run({"--list", "-a", "FSPONGE1024"}).out.find(" fsponge1024 "), std::string::npos);
 }
 
 TEST_F(Tool, LengthOfExtendableOutput) {
@@ -341,6 +347,8 @@ TEST_F(Tool, RefusedCommandLines) {
       {{"f", "-a"}, "option requires an argument -- 'a'"},
       {{"f", "--algorithm"}, "option '--algorithm' requires an argument"},
       {{"--tag", "-c", "f"}, "the --tag option is meaningless when verifying checksums"},
+      {{"-b", "-c", "f"}, "the --binary and --text options are meaningless when verifying"},
+      {{"--tag", "-t", "f"}, "--tag does not support --text mode"},
       {{"-z", "-c", "f"}, "the --zero option is not supported when verifying checksums"},
       {{"--status", "f"}, "the --status option is meaningful only when verifying checksums"},
       {{"--ignore-missing", "f"}, "the --ignore-missing option is meaningful only when verifying"},
@@ -464,7 +472,8 @@ TEST_F(Check, LinesOfAnotherInstanceOrLength) {
 }
 
 // In --check, -l without -a sets the length of the tagged lines of extendable output (each names
-// its instance); a plain line is then a digest of no known instance, which the check says.
+// its instance); a plain line of that length is a digest of no known instance, which the check
+// says.
 TEST_F(Check, LengthWithoutAlgorithmIsForTaggedLines) {
   std::string tagged;
   for (const char *instance : {"xof128", "xof160", "sponge512"}) {
@@ -484,17 +493,64 @@ TEST_F(Check, LengthWithoutAlgorithmIsForTaggedLines) {
   r = run({"-c", "-l", "64", "plain.sums"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "crypthash: plain.sums: 1: -l 64 without -a applies to tagged lines; give -a "
-                   "xof128 or -a xof160 to check this line without a tag\n"
+  EXPECT_EQ(r.err, "crypthash: plain.sums: 1: a 64-bit digest without a tag is the default of no "
+                   "instance: check it with -a xof128 -l 64 or -a xof160 -l 64\n"
                    "crypthash: WARNING: 1 line could not be checked\n");
   r = run({"-c", "-a", "xof128", "-l", "64", "plain.sums"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "plain: OK\n");
 }
 
+// Without -a, a plain line is checked with the one instance whose default output has its
+// length, and a line that then fails says which that was; a length that several instances or
+// none have by default cannot be checked, and the message says what -a (and -l) would do.
+TEST_F(Check, PlainLinesWithoutAlgorithm) {
+  write("m", counter(1000));
+  const std::string not_checked = "crypthash: WARNING: 1 line could not be checked\n";
+  const struct {
+    std::vector<std::string> made_with;
+    std::string out, err;
+    int status;
+  } cases[] = {
+      {{"-a", "sponge384"}, "m: OK\n", "", 0},
+      {{"-a", "fsponge768"}, "m: OK\n", "", 0},
+      {{"-a", "fsponge1024"}, "m: OK\n", "", 0},
+      {{"-a", "sponge512"}, "",
+       "crypthash: sums: 1: a 512-bit digest without a tag may be sponge512, xof128 or xof160: "
+       "give -a NAME to check it\n" + not_checked, 1},
+      {{"-a", "xof160"}, "",
+       "crypthash: sums: 1: a 512-bit digest without a tag may be sponge512, xof128 or xof160: "
+       "give -a NAME to check it\n" + not_checked, 1},
+      {{"-a", "xof128", "-l", "256"}, "",
+       "crypthash: sums: 1: a 256-bit digest without a tag is the default of no instance: check "
+       "it with -a xof128 -l 256 or -a xof160 -l 256\n" + not_checked, 1},
+      // Of sponge384's length, so checked with it, and not its digest (a message longer than
+      // the blocks of either).
+      {{"-a", "xof128", "-l", "384"}, "m: FAILED\n",
+       "crypthash: sums: 1: checked as sponge384, the instance of a 384-bit digest without a tag "
+       "(-a names another)\ncrypthash: WARNING: 1 computed checksum did NOT match\n", 1},
+  };
+  for (const auto &c : cases) {
+    std::vector<std::string> args = c.made_with;
+    args.push_back("m");
+    write("sums", run(args).out);
+    Result r = run({"-c", "sums"});
+    EXPECT_EQ(r.out, c.out) << args[1];
+    EXPECT_EQ(r.err, c.err) << args[1];
+    EXPECT_EQ(r.status, c.status) << args[1];
+    r = run({"-c", "--status", "sums"});
+    EXPECT_EQ(r.out + r.err, "") << args[1];
+    EXPECT_EQ(r.status, c.status) << args[1];
+    // -a checks every line with its instance, as before.
+    args = {"-c", c.made_with[0], c.made_with[1], "sums"};
+    EXPECT_EQ(run(args).status, 0) << args[2];
+  }
+}
+
 // The same lists through sha512sum (with real SHA-512 digests) and through this tool (with its
 // own): sha512sum defines what is printed on each stream and the exit status. In a list,
-// {a} stands for the digest of file a, {A} for it in capitals, {b} {s} {n} {q} for the files
+// {a} stands for the digest of file a, {A} for it in capitals, {F} and {L} for it with its first
+// or its last hex digit changed, {b} {s} {n} {q} for the files
 // "b", "with space", "new\nline" and "back\slash", and {T} for the tag (SHA512 or fsponge768).
 TEST_F(Tool, CheckBehavesAsSha512sum) {
   const std::map<char, std::string> files = {
@@ -525,6 +581,11 @@ TEST_F(Tool, CheckBehavesAsSha512sum) {
         const char key = list[i + 1];
         if (key == 'T') {
           out += side.tag;
+        } else if (key == 'F' || key == 'L') {
+          std::string changed = side.digests.at('a');
+          char &digit = key == 'F' ? changed.front() : changed.back();
+          digit = digit == '0' ? '1' : '0';
+          out += changed;
         } else if (key == 'A') {
           std::string upper = side.digests.at('a');
           for (char &c : upper) c = static_cast<char>(toupper(c));
@@ -579,6 +640,10 @@ TEST_F(Tool, CheckBehavesAsSha512sum) {
       {"one space, then two", "{a} a\n{b}  b\n"},
       {"two spaces, then one", "{b}  b\n{a} a\n"},
       {"mismatch", "{a}  b\n"},
+      {"first digit changed", "{F}  a\n"},
+      {"last digit changed", "{L}  a\n"},
+      {"tagged, first digit changed", "{T} (a) = {F}\n"},
+      {"tagged, last digit changed", "{T} (a) = {L}\n"},
       {"missing file", "{a}  gone\n"},
       {"missing file with a space", "{a}  it's gone\n"},
       {"a directory", "{a}  dir\n"},
@@ -629,6 +694,36 @@ TEST_F(Tool, CheckBehavesAsSha512sum) {
   }
 }
 
+// -b and -t as sha512sum takes them: the last one given wins, -b marks plain lines with '*'
+// (an escaped name too), --tag sets -b and refuses a -t after it, and --check refuses both; the
+// refusals come in sha512sum's order. Digests and tags are compared as placeholders.
+TEST_F(Tool, BinaryAndTextAsSha512sum) {
+  write("f", "x");
+  write("new\nline", "y");
+  write("sums", "");
+  const std::vector<std::vector<std::string>> cases = {
+      {"-b", "f"}, {"--binary", "f", "new\nline"}, {"-t", "f"}, {"--text", "f"},
+      {"-b", "-t", "f"}, {"-t", "-b", "f"}, {"-b", "-z", "f"}, {"-t", "-z", "f"},
+      {"-b", "--tag", "f"}, {"-t", "--tag", "f"}, {"--tag", "-b", "f"}, {"--tag", "-t", "f"},
+      {"-b", "-c", "sums"}, {"-c", "-t", "sums"}, {"--tag", "-t", "-c", "sums"},
+      {"-z", "-b", "-c", "sums"}, {"--tag", "-b", "-c", "sums"}, {"-b", "--status", "f"},
+  };
+  const auto placeholders = [](const std::string &text, size_t digits) {
+    std::string out = std::regex_replace(text, std::regex("[0-9a-f]{" + std::to_string(digits) + "}"), "HEX");
+    out = std::regex_replace(out, std::regex("(SHA512|fsponge768-768) \\("), "TAG (");
+    return std::regex_replace(out, std::regex("sha512sum"), "crypthash");
+  };
+  for (const std::vector<std::string> &args : cases) {
+    const Result want = run_program("sha512sum", args);
+    const Result got = run(args);
+    std::string shown;
+    for (const std::string &a : args) shown += a + " ";
+    EXPECT_EQ(placeholders(got.out, 192), placeholders(want.out, 128)) << shown;
+    EXPECT_EQ(got.err, placeholders(want.err, 128)) << shown;
+    EXPECT_EQ(got.status, want.status) << shown;
+  }
+}
+
 // Where this tool refuses what sha512sum takes: a name holding a NUL (sha512sum checks the
 // name cut at the NUL, which is another file).
 TEST_F(Tool, CheckRefusesANameHoldingANul) {
@@ -665,7 +760,7 @@ TEST_F(Tool, HelpNamesTheInstancesFormsAndLevelsOfTheBuild) {
   }
   for (cpu::Level level : cpu::kLevels) levels.push_back(cpu::level_name(level));
   for (const std::string &want :
-       {"--algorithm NAME the instance: " + prose(instances, "or"),
+       {"--algorithm NAME the instance, in any case: " + prose(instances, "or"),
         "with the whole message in memory: " + prose(forms(), "or") + " (for comparisons",
         "output length of " + prose(extendable, "and") + ":",
         "above LEVEL (" + prose(levels, "or") + ")"}) {
@@ -727,6 +822,35 @@ TEST_F(Tool, ListNamesEveryLibrary) {
                          b.form + " +" + b.level + " +(yes|no) +yes +(yes|no)\n");
     EXPECT_TRUE(std::regex_search(r.out, row)) << b.name << " in\n" << r.out;
   }
+  // The columns of both tables line up whatever the length of a name or a level: every cell
+  // starts where its heading does, after a blank.
+  const auto aligned = [&](const std::string &heading) {
+    std::istringstream lines(r.out);
+    std::string line;
+    while (std::getline(lines, line) &&
+           (line.rfind(heading, 0) != 0 || line.find(':') != std::string::npos)) {
+    }
+    std::vector<size_t> starts;
+    for (size_t i = 2; i < line.size(); ++i) {
+      if (line[i - 2] == ' ' && line[i - 1] == ' ' && line[i] != ' ') starts.push_back(i);
+    }
+    EXPECT_FALSE(starts.empty()) << heading;
+    while (std::getline(lines, line) && line.find(':') == std::string::npos) {
+      for (size_t at : starts) {
+        EXPECT_TRUE(at < line.size() && line[at - 1] == ' ' && line[at] != ' ')
+            << "column at " << at << " in\n" << line;
+      }
+    }
+  };
+  aligned("kernel ");
+  aligned("library ");
+  // The processor level is named as the table names levels.
+  std::smatch level;
+  ASSERT_TRUE(std::regex_search(r.out, level, std::regex("^processor level: (\\S+)")));
+  std::set<std::string> names = {"none"};
+  for (cpu::Level l : cpu::kLevels) names.insert(cpu::level_name(l));
+  EXPECT_EQ(names.count(level[1]), 1u) << level[1];
+
   // Exactly one default per instance.
   for (const Instance *instance : instance::all) {
     const std::regex row(std::string(" ") + instance->name + " .* yes\n");
@@ -1077,6 +1201,17 @@ TEST_F(Tool, HmacCheck) {
   EXPECT_EQ(r.out, "a: FAILED\nb: FAILED\na: FAILED\n");
   EXPECT_NE(r.err.find("WARNING: 3 computed checksums did NOT match"), std::string::npos) << r.err;
 
+  // A MAC with its first or its last hex digit changed fails.
+  const std::string good = run({"--hmac", "key", "a"}).out;  // "HMAC-fsponge768 (a) = HEX\n"
+  for (const size_t at : {good.find(" = ") + 3, good.size() - 2}) {
+    std::string near_miss = good;
+    near_miss[at] = near_miss[at] == '0' ? '1' : '0';
+    r = run({"-c", "--hmac", "key"}, near_miss);
+    EXPECT_EQ(r.status, 1) << near_miss;
+    EXPECT_EQ(r.out, "a: FAILED\n") << near_miss;
+    EXPECT_EQ(r.err, "crypthash: WARNING: 1 computed checksum did NOT match\n");
+  }
+
   write("a", "changed");
   r = run({"-c", "--hmac", "key", "sums"});
   EXPECT_EQ(r.status, 1);
@@ -1095,13 +1230,17 @@ TEST_F(Tool, HmacCheck) {
                           "HMAC-fsponge768-768 (a) = " + mac + "\n" +  // a length in the tag
                           "HMAC-xof128 (a) = " + mac + "\n" +          // no HMAC
                           "HMAC-fsponge768 (a) = " + mac.substr(2) + "\n";  // short
-  r = run({"-c", "-w", "--hmac", "key"}, bad + "HMAC-fsponge768 (a) = " + mac + "\n");
+  r = run({"-c", "-w", "--hmac", "key"}, bad + "HMAC-fsponge768 (a) = " + mac + "\n" +
+                                             "HMAC-sponge512 (a) = " + mac.substr(2) + "\n");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "a: OK\n");
-  for (int line = 1; line <= 5; ++line) {
+  // Each warning names the line's instance.
+  for (const auto &[line, instance] : std::vector<std::pair<int, const char *>>{
+           {1, "fsponge768"}, {2, "fsponge768"}, {3, "fsponge768"}, {4, "xof128"},
+           {5, "fsponge768"}, {7, "sponge512"}}) {
     EXPECT_NE(r.err.find("'standard input': " + std::to_string(line) +
-                         ": improperly formatted HMAC-fsponge768 checksum line"),
-              std::string::npos) << r.err;
+                         ": improperly formatted HMAC-" + instance + " checksum line\n"),
+              std::string::npos) << line << ": " << r.err;
   }
   r = run({"-c", "--hmac", "key", "--strict"}, bad);
   EXPECT_EQ(r.status, 1);
@@ -1122,9 +1261,15 @@ TEST_F(Tool, HmacRefusals) {
       {{"-l", "768", "--hmac", "k", "f"}, "--hmac takes no -l"},
       {{"--list", "--hmac", "k"}, "--hmac applies to printing and checking MACs only"},
       {{"--raw", "--hmac", "k", "f", "f"}, "--raw writes the digest of one FILE"},
+      // Standard input by another name, while it carries the messages or the list.
+      {{"--hmac", "/dev/stdin"}, "--hmac /dev/stdin: the key cannot come from standard input, "
+                                 "which carries the messages"},
+      {{"--hmac", "/proc/self/fd/0", "f", "-"}, "--hmac /proc/self/fd/0: the key cannot come"},
+      {{"-c", "--hmac", "/dev/stdin"}, "--hmac /dev/stdin: the key cannot come from standard "
+                                       "input, which carries the list"},
   };
   for (const auto &[args, message] : usage) {
-    const Result r = run(args);
+    const Result r = run(args, "the key");
     EXPECT_EQ(r.status, 1) << message;
     EXPECT_EQ(r.out, "") << message;
     EXPECT_EQ(r.err.rfind("crypthash: " + message, 0), 0u) << "got: " << r.err;
@@ -1145,6 +1290,30 @@ TEST_F(Tool, HmacRefusals) {
       EXPECT_EQ(r.err, "crypthash: --hmac " + key + ": " + problem + "\n");
     }
   }
+  // Standard input may be the key when no message comes from it.
+  Result r = run({"--hmac", "/dev/stdin", "f"}, "the key");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "HMAC-fsponge768 (f) = " + reference_mac(instance::fsponge768, "the key", "x") + "\n");
+  write("sums", r.out + "HMAC-fsponge768 (-) = " + reference_mac(instance::fsponge768, "the key", "") + "\n");
+  r = run({"-c", "--hmac", "/dev/stdin", "sums"}, "the key");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "f: OK\n");
+  EXPECT_EQ(r.err, "crypthash: sums: 2: '-': standard input was the key of --hmac\n"
+                   "crypthash: WARNING: 1 line could not be checked\n");
+
+  // A key of 1 MiB is read; a longer one, or one that never ends, is refused.
+  const std::string longest = counter(1 << 20);
+  write("longest", longest);
+  r = run({"--hmac", "longest", "f"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "HMAC-fsponge768 (f) = " + reference_mac(instance::fsponge768, longest, "x") + "\n");
+  write("longer", longest + "!");
+  for (const std::string key : {"longer", "/dev/zero"}) {
+    r = run({"--hmac", key, "f"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "crypthash: --hmac " + key + ": a key holds at most 1 MiB (1048576 bytes)\n");
+  }
 }
 
 // The man page is what the generator makes of this very program's --help, and groff reads it
@@ -1161,7 +1330,46 @@ TEST_F(Tool, ManPageIsTheHelp) {
   ASSERT_TRUE(in.good()) << page;
   std::ostringstream installed;
   installed << in.rdbuf();
-  EXPECT_EQ(run_program(generator, {version}, help).out, installed.str());
+  const std::string man = installed.str();
+  EXPECT_EQ(run_program(generator, {CRYPTHASH_MANPAGE_SECTIONS, CRYPTHASH_MANPAGE_DATE, version}, help).out,
+            man);
+  // The date is the sources', fixed when the build was configured.
+  EXPECT_NE(man.find(std::string("\n.TH CRYPTHASH 1 \"") + CRYPTHASH_MANPAGE_DATE + "\" "),
+            std::string::npos) << man.substr(0, 200);
+  for (const char *section : {"OPTIONS", "\"LINE FORMATS\"", "\"EXIT STATUS\"", "ENVIRONMENT",
+                              "EXAMPLES", "\"SEE ALSO\""}) {
+    EXPECT_NE(man.find(std::string("\n.SH ") + section + "\n"), std::string::npos) << section;
+  }
+
+  // The options of the page, one per .TP entry, are those of --help's option lines, in order.
+  const auto words = [](const std::string &spec) {
+    std::string names;
+    std::istringstream in(spec);
+    for (std::string word; in >> word;) {
+      if (word[0] == '-') names += (names.empty() ? "" : " ") + word;
+    }
+    return names;
+  };
+  std::vector<std::string> help_options, page_options;
+  std::istringstream help_lines(help);
+  bool in_options = false;
+  for (std::string line; std::getline(help_lines, line);) {
+    EXPECT_LE(line.size(), 80u) << "too wide for a terminal: " << line;
+    if (!line.empty() && line.back() == ':' && line[0] != ' ') {
+      in_options = line.find("ptions") != std::string::npos;  // "Options:", "Checking options"
+    }
+    const size_t indent = line.find_first_not_of(' ');
+    if (!in_options || indent == 0 || indent > 6 || line[indent] != '-') continue;
+    help_options.push_back(words(line.substr(indent, line.find("  ", indent) - indent)));
+  }
+  std::istringstream page_lines(man);
+  for (std::string line; std::getline(page_lines, line);) {
+    if (line != ".TP" || !std::getline(page_lines, line) || line.rfind("\\fB", 0) != 0) continue;
+    line = std::regex_replace(line, std::regex("\\\\f[BIR]|\\\\%"), "");
+    page_options.push_back(words(std::regex_replace(line, std::regex("\\\\-"), "-")));
+  }
+  EXPECT_EQ(page_options, help_options);
+  EXPECT_GT(help_options.size(), 15u);
 
   if (access("/usr/bin/groff", X_OK) != 0) GTEST_SKIP() << "groff is not installed";
   const Result check = run_program("groff", {"-man", "-ww", "-z", page});

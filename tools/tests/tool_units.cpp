@@ -214,7 +214,7 @@ TEST(DigestLines, ParseLikeSha512sum) {
       {"xof128 (f) = 00ff", nullptr},  // another instance than -a
   };
   for (const Case &c : cases) {
-    LineParser parser(CheckRules{&two_bytes, true, 0});
+    LineParser parser(CheckRules{&two_bytes});
     if (c.after != nullptr) {
       ASSERT_TRUE(parser.parse(c.after).has_value()) << c.after;
     }
@@ -230,45 +230,77 @@ TEST(DigestLines, ParseLikeSha512sum) {
 }
 
 TEST(DigestLines, InstanceAndLengthOfALine) {
+  static constexpr Instance kNotAnInstance{"none", Mode::plain, 8, 8, 1};
+  const Instance *const kMalformed = &kNotAnInstance;
   struct Case {
     CheckRules rules;
     std::string line;
-    const Instance *instance;  // nullptr: improperly formatted
+    const Instance *instance;  // kMalformed: improperly formatted; null: no instance known
     uint64_t bits;
+    bool by_length = false;
   };
-  const std::string d768(192, 'a'), d1024(256, 'b');
+  const std::string d384(96, 'c'), d512(128, 'd'), d768(192, 'a'), d1024(256, 'b');
+  const auto &fsponge768 = instance::fsponge768, &xof128 = instance::xof128;
   const std::vector<Case> cases = {
-      {{&instance::fsponge768}, (d768 + "  f"), &instance::fsponge768, 768},
-      {{&instance::fsponge768}, (d1024 + "  f"), nullptr, 0},
-      {{&instance::fsponge768}, ("fsponge1024-1024 (f) = " + d1024), &instance::fsponge1024, 1024},
-      {{&instance::fsponge768, true}, ("fsponge1024-1024 (f) = " + d1024), nullptr, 0},
-      {{&instance::xof128}, "0a0b0c  f", &instance::xof128, 24},
-      {{&instance::xof128, false, 16}, "0a0b0c  f", nullptr, 0},
-      {{&instance::xof128, false, 24}, "0a0b0c  f", &instance::xof128, 24},
-      {{&instance::fsponge768}, "xof160-24 (f) = 0a0b0c", &instance::xof160, 24},
-      {{&instance::fsponge768}, "xof160-32 (f) = 0a0b0c", nullptr, 0},
-      {{&instance::fsponge768}, "xof160-20 (f) = 0a0b0", nullptr, 0},
-      // -l 24 without -a: for extendable output; a fixed-output line keeps its own length.
-      {{&instance::fsponge768, false, 24, true}, "xof160-24 (f) = 0a0b0c", &instance::xof160, 24},
-      {{&instance::fsponge768, false, 24, true}, "xof128 (f) = 0a0b", nullptr, 0},
-      {{&instance::fsponge768, false, 24, true}, ("fsponge768-768 (f) = " + d768), &instance::fsponge768, 768},
-      {{&instance::fsponge768, false, 24, true}, (d768 + "  f"), &instance::fsponge768, 768},
-      {{&instance::fsponge768, false, 24, true}, "0a0b  f", nullptr, 0},
+      // -a: every line is of its instance, plain lines of its length (or -l's).
+      {{&fsponge768}, (d768 + "  f"), &fsponge768, 768},
+      {{&fsponge768}, (d1024 + "  f"), kMalformed, 0},
+      {{&fsponge768}, ("fsponge1024-1024 (f) = " + d1024), kMalformed, 0},
+      {{&xof128}, "0a0b0c  f", &xof128, 24},
+      {{&xof128, 16}, "0a0b0c  f", kMalformed, 0},
+      {{&xof128, 24}, "0a0b0c  f", &xof128, 24},
+      // No -a: a tag names the instance; -l concerns extendable output only.
+      {{}, ("fsponge1024-1024 (f) = " + d1024), &instance::fsponge1024, 1024},
+      {{}, "xof160-24 (f) = 0a0b0c", &instance::xof160, 24},
+      {{}, "xof160-32 (f) = 0a0b0c", kMalformed, 0},
+      {{}, "xof160-20 (f) = 0a0b0", kMalformed, 0},
+      {{nullptr, 24}, "xof160-24 (f) = 0a0b0c", &instance::xof160, 24},
+      {{nullptr, 24}, "xof128 (f) = 0a0b", kMalformed, 0},
+      {{nullptr, 24}, ("fsponge768-768 (f) = " + d768), &fsponge768, 768},
+      // No -a: a plain line is of the one instance whose default output has its length.
+      {{}, (d384 + "  f"), &instance::sponge384, 384, true},
+      {{}, (d768 + "  f"), &fsponge768, 768, true},
+      {{nullptr, 24}, (d768 + "  f"), &fsponge768, 768, true},
+      {{}, (d1024 + "  f"), &instance::fsponge1024, 1024, true},
+      {{}, (d512 + "  f"), nullptr, 512},  // sponge512's, and xof128's and xof160's
+      {{}, "0a0b  f", nullptr, 16},         // nobody's default
+      {{nullptr, 24}, "0a0b0c  f", nullptr, 24},
+      {{}, "0a0  f", kMalformed, 0},
   };
   for (const Case &c : cases) {
     LineParser parser(c.rules);
     const std::optional<ChecksumLine> got = parser.parse(c.line);
-    ASSERT_EQ(got.has_value(), c.instance != nullptr) << c.line;
+    ASSERT_EQ(got.has_value(), c.instance != kMalformed) << c.line;
     if (!got) continue;
     EXPECT_EQ(got->instance, c.instance) << c.line;
     EXPECT_EQ(got->bits, c.bits) << c.line;
+    EXPECT_EQ(got->by_length, c.by_length) << c.line;
+    EXPECT_EQ(got->file, "f") << c.line;
   }
-  // A plain line of the -l length then parses without an instance: only -a could name it.
-  LineParser parser(CheckRules{&instance::fsponge768, false, 24, true});
-  const std::optional<ChecksumLine> got = parser.parse("0a0b0c  f");
-  ASSERT_TRUE(got.has_value());
-  EXPECT_EQ(got->instance, nullptr);
-  EXPECT_EQ(got->file, "f");
+}
+
+// The instance a warning about an improperly formatted line names: -a's, else the line's own.
+TEST(DigestLines, InstanceNamedByAMalformedLine) {
+  const std::string d384(96, 'c');
+  const struct {
+    CheckRules rules;
+    std::string line;
+    const Instance *named;
+  } cases[] = {
+      {{nullptr, 0, true}, "HMAC-sponge512 (f) = 00", &instance::sponge512},
+      {{nullptr, 0, true}, "HMAC-xof128 (f) = 00", &instance::xof128},
+      {{&instance::fsponge768, 0, true}, "HMAC-sponge512 (f) = 00", &instance::fsponge768},
+      {{nullptr, 0, true}, (d384 + "  f"), nullptr},
+      {{}, "sponge384 (f) = 00", &instance::sponge384},
+      {{}, (d384 + std::string("  a\0b", 5)), &instance::sponge384},
+      {{}, "junk", nullptr},
+  };
+  for (const auto &c : cases) {
+    LineParser parser(c.rules);
+    const Instance *named = &instance::xof160;
+    EXPECT_FALSE(parser.parse(c.line, &named).has_value()) << c.line;
+    EXPECT_EQ(named, c.named) << c.line;
+  }
 }
 
 TEST(DigestLines, PrintedLinesParseBack) {

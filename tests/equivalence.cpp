@@ -1,19 +1,25 @@
 // Every library gives its instance's reference digest, writes exactly the digest bytes, and
-// reads no byte past the message, at every bit length around the block boundaries.
+// reads no byte past the message, at every bit length around the block boundaries. The reference
+// library itself is held to the model of the mode over a permutation written apart from its own
+// (tests/model_sponge.h, tests/model_permutation.h), never to itself.
 #include <string.h>
 
 #include <random>
 #include <thread>
 
 #include "harness.h"
+#include "model_permutation.h"
+#include "model_sponge.h"
 
 namespace crypthash::test {
 namespace {
 
 class Equivalence : public LibraryTest {
  protected:
-  // The reference digest of the message, called at aligned addresses.
+  // The reference digest of the message, called at aligned addresses; the model's for the
+  // reference library.
   Bytes reference_digest(const Bytes &msg, uint64_t bits, int hashbitlen) {
+    if (strcmp(spec().form, "ref") == 0) return model_hash(instance(), model_permutation, hashbitlen, msg.data(), bits);
     const Call want = call_hash(ref(), hashbitlen, msg.data(), bits, output_bytes(instance(), hashbitlen));
     EXPECT_EQ(want.result, 0);
     return want.out;

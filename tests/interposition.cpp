@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "../include/crypthash.h"
+#include "model_permutation.h"
 #include "own_calls.h"
 
 extern "C" {
@@ -36,11 +37,10 @@ TEST(HostNames, ComeFirstInTheGlobalScope) {
 
 class InterposingHost : public LibraryTest {};
 
-// CryptHash and the exported driver give the digests of the model on the reference permutation
-// (the reference library's own, looked up in it), refuse as the library refuses, and write only
-// the digest bytes.
+// CryptHash and the exported driver give the digests of the model on the permutation written
+// apart from the libraries', refuse as the library refuses, and write only the digest bytes.
 TEST_P(InterposingHost, LibraryKeepsItsOwnDriverAndPermutation) {
-  expect_same_calls(run_own_calls(lib()), expected_own_calls(spec(), ref().permutation),
+  expect_same_calls(run_own_calls(lib()), expected_own_calls(spec(), model_permutation),
                     "with the host's driver and permutation exported");
 }
 

@@ -1,30 +1,39 @@
-// The known answers of product/known_answers.h: every library of an instance runs every digest
-// case of that instance, and every exported permutation runs the permutation cases.
+// The test vectors of product/test_vectors.json: every library of an instance runs every digest
+// vector of that instance, every exported permutation the permutation vectors, and the model of
+// tests/model_sponge.h over tests/model_permutation.h (the vectors' source) gives them all again.
 #include <string.h>
 
-#include "../product/known_answers.h"
+#include "../product/test_vectors.h"
 #include "harness.h"
+#include "model_permutation.h"
+#include "model_sponge.h"
 
 namespace crypthash::test {
 namespace {
 
-using known_answers::Message;
+namespace tv = test_vectors;
 
-Bytes message(Message kind, uint64_t databitlen) {
-  Bytes m(static_cast<size_t>((databitlen + 7) / 8));
-  for (size_t i = 0; i < m.size(); ++i) m[i] = known_answers::message_byte(kind, i);
-  return m;
+const Instance &instance_of(const char *name) {
+  const Instance *in = tv::instance_named(name);
+  if (in == nullptr) {
+    ADD_FAILURE() << "a test vector names the unknown instance " << name;
+    abort();
+  }
+  return *in;
+}
+
+std::string describe(const tv::Digest &c) {
+  return std::string(c.instance) + ", databitlen " + std::to_string(c.message.bits) +
+         ", output bits " + std::to_string(c.output_bits);
 }
 
 }  // namespace
 
 std::vector<KnownDigest> known_digests() {
   std::vector<KnownDigest> cases;
-  for (const known_answers::Digest &c : known_answers::kDigests) {
-    const size_t n = output_bytes(*c.instance, c.hashbitlen);
-    const size_t at = c.at >= 0 ? static_cast<size_t>(c.at) : n - static_cast<size_t>(-c.at);
-    cases.push_back({c.instance, message(c.message, c.databitlen), c.databitlen, c.hashbitlen, at,
-                     c.hex});
+  for (const tv::Digest &c : tv::kDigests) {
+    cases.push_back({&instance_of(c.instance), tv::bytes_of(c.message), c.message.bits,
+                     static_cast<int>(c.output_bits), 0, c.output});
   }
   return cases;
 }
@@ -35,18 +44,14 @@ class KnownAnswers : public LibraryTest {};
 
 TEST_P(KnownAnswers, Digests) {
   int checked = 0;
-  for (const known_answers::Digest &c : known_answers::kDigests) {
-    if (c.instance != &instance()) continue;
-    const Bytes msg = message(c.message, c.databitlen);
-    const size_t n = output_bytes(instance(), c.hashbitlen);
-    const Call call = call_hash(lib(), c.hashbitlen, msg.data(), c.databitlen, n);
-    const Bytes want = from_hex(c.hex);
-    const size_t at = c.at >= 0 ? static_cast<size_t>(c.at) : n - static_cast<size_t>(-c.at);
-    ASSERT_EQ(call.result, 0) << "databitlen " << c.databitlen;
-    ASSERT_LE(at + want.size(), n);
-    EXPECT_EQ(to_hex(call.out.data() + at, want.size()), c.hex)
-        << "databitlen " << c.databitlen << ", hashbitlen " << c.hashbitlen << ", at " << at;
-    EXPECT_TRUE(call.intact);
+  for (const tv::Digest &c : tv::kDigests) {
+    if (strcmp(c.instance, instance().name) != 0) continue;
+    const Bytes msg = tv::bytes_of(c.message);
+    const int hashbitlen = static_cast<int>(c.output_bits);
+    const Call call = call_hash(lib(), hashbitlen, msg.data(), c.message.bits, output_bytes(instance(), hashbitlen));
+    ASSERT_EQ(call.result, 0) << describe(c);
+    EXPECT_EQ(to_hex(call.out), c.output) << describe(c);
+    EXPECT_TRUE(call.intact) << describe(c);
     ++checked;
   }
   EXPECT_GT(checked, 0);
@@ -54,52 +59,32 @@ TEST_P(KnownAnswers, Digests) {
 
 CRYPTHASH_LIBRARY_SUITE(KnownAnswers);
 
-using known_answers::Start;
-
-Bytes start_state(Start start) {
-  Bytes s(256, 0);
-  if (start == Start::byte0_one) s[0] = 1;
-  if (start == Start::counter) s = counter_bytes(256);
-  return s;
-}
-
-void expect_case(const known_answers::Permutation &c, const uint8_t *s, const std::string &what) {
-  if (c.lane0 != nullptr) {
-    EXPECT_EQ(to_hex(s, 16), c.lane0) << what;
-    EXPECT_EQ(to_hex(s + 240, 16), c.lane15) << what;
-    return;
-  }
-  Bytes want(256, 0);
-  for (size_t i = 0; i < c.nonzero_count; ++i) want[c.nonzero[i].index] = c.nonzero[i].value;
-  EXPECT_EQ(to_hex(s, 256), to_hex(want)) << what;
-}
-
+// Each vector at an aligned and at an odd address, with guard bytes around the state.
 class PermutationAnswers : public LibraryTest {};
 
-// Runs each case at an aligned and at an odd address, with guard bytes around the state.
 TEST_P(PermutationAnswers, KnownStates) {
-  for (const known_answers::Permutation &c : known_answers::kPermutations) {
+  for (const tv::Permutation &c : tv::kPermutations) {
+    const Bytes start = tv::bytes_of(c.start);
     for (size_t offset : {0, 1, 7}) {
       const std::string what = std::to_string(c.rounds) + " rounds at offset " + std::to_string(offset);
       Bytes buffer(256 + 64, 0x5C);
       uint8_t *s = buffer.data() + 32 + offset;
-      const Bytes start = start_state(c.start);
-      memcpy(s, start.data(), 256);
+      auto check = [&](const std::string &how) {
+        EXPECT_EQ(to_hex(s, 256), c.state) << what << how;
+        for (size_t i = 0; i < buffer.size(); ++i) {
+          if (i < 32 + offset || i >= 32 + offset + 256) ASSERT_EQ(buffer[i], 0x5C) << what << how;
+        }
+      };
       if (lib().permutation != nullptr) {
+        memcpy(s, start.data(), 256);
         lib().permutation(s, c.rounds);
-      } else if (c.rounds == 20) {
+        check("");
+      }
+      if (c.rounds == 20) {
         for (FixedPermutationFn perm : lib().perm20) {
           memcpy(s, start.data(), 256);
           perm(s);
-          expect_case(c, s, what);
-        }
-      } else {
-        continue;
-      }
-      expect_case(c, s, what);
-      for (size_t i = 0; i < buffer.size(); ++i) {
-        if (i < 32 + offset || i >= 32 + offset + 256) {
-          ASSERT_EQ(buffer[i], 0x5C) << what;
+          check(", fixed 20 rounds");
         }
       }
     }
@@ -120,14 +105,14 @@ TEST_P(RoundCounts, OutsideOneTo24LeaveTheStateUnchanged) {
 
 CRYPTHASH_LIBRARY_SUITE(RoundCounts, [](const LibrarySpec &s) { return exports(s, "permutation"); });
 
-// Every round count from 1 to 24 agrees with the reference, and k rounds then more rounds
-// continue from round index 0 (no round index carries over between calls).
-TEST_P(PermutationAnswers, EveryRoundCountMatchesTheReference) {
-  const Library &reference = ref();
+// Every round count from 1 to 24 agrees with the permutation written apart from every library's
+// (tests/model_permutation.h), and k rounds then more rounds continue from round index 0 (no round
+// index carries over between calls).
+TEST_P(PermutationAnswers, EveryRoundCountMatchesTheModel) {
   Bytes start = random_bytes(256, 7);
   for (int rounds = 1; rounds <= 24; ++rounds) {
     Bytes want = start, got = start;
-    reference.permutation(want.data(), rounds);
+    model_permutation(want.data(), rounds);
     if (lib().permutation != nullptr) {
       lib().permutation(got.data(), rounds);
       EXPECT_EQ(got, want) << rounds << " rounds";
@@ -136,8 +121,8 @@ TEST_P(PermutationAnswers, EveryRoundCountMatchesTheReference) {
   for (FixedPermutationFn perm : lib().perm20) {
     for (uint64_t seed = 0; seed < 16; ++seed) {
       Bytes want = random_bytes(256, seed), got = want;
-      reference.permutation(want.data(), 20);
-      reference.permutation(want.data(), 20);
+      model_permutation(want.data(), 20);
+      model_permutation(want.data(), 20);
       perm(got.data());
       perm(got.data());
       EXPECT_EQ(got, want) << "two calls on random state " << seed;
@@ -173,6 +158,60 @@ TEST(CrossInstance, ExtendableOutputBeginsWithTheFixedDigest) {
       EXPECT_EQ(Bytes(a.out.begin(), a.out.begin() + fixed->digest), b.out)
           << xof->name << " vs " << fixed->name << " at " << bits << " bits";
     }
+  }
+}
+
+// The file covers what it is there for: every instance, partial final bytes of message and of
+// extendable output, outputs of three blocks and more, HMAC of every fixed-output instance with
+// keys on both sides of the block (and fsponge1024's past its block), and every saved phase.
+TEST(TestVectors, CoverWhatTheyAreFor) {
+  for (const Instance *in : instance::all) {
+    bool any = false, partial_message = false, partial_output = false, three_blocks = false;
+    for (const tv::Digest &c : tv::kDigests) {
+      if (strcmp(c.instance, in->name) != 0) continue;
+      any = true;
+      partial_message = partial_message || c.message.bits % 8 != 0;
+      partial_output = partial_output || c.output_bits % 8 != 0;
+      three_blocks = three_blocks || c.output_bits >= 24 * in->rate;
+    }
+    EXPECT_TRUE(any && partial_message) << in->name;
+    if (!in->fixed_output()) EXPECT_TRUE(partial_output && three_blocks) << in->name;
+    if (!in->fixed_output()) continue;
+    bool shorter = false, block = false, longer = false;
+    for (const tv::Hmac &h : tv::kHmacs) {
+      if (strcmp(h.instance, in->name) != 0) continue;
+      shorter = shorter || h.key.bits < 8u * in->rate;
+      block = block || h.key.bits == 8u * in->rate;
+      longer = longer || h.key.bits > 8u * in->rate;
+    }
+    EXPECT_TRUE(shorter && block && longer) << in->name;
+  }
+  bool phase[4] = {};
+  for (const tv::SavedState &s : tv::kSavedStates) phase[tv::from_hex(s.saved).at(10) & 3] = true;
+  EXPECT_TRUE(phase[1] && phase[2] && phase[3]);
+}
+
+// The model over the separate permutation gives every vector again (the HMAC ones up to 64 KiB of
+// message, for time): the file holds what its source computes, and nothing typed in by hand.
+TEST(TestVectors, TheModelGivesThemAll) {
+  for (const tv::Digest &c : tv::kDigests) {
+    const Bytes msg = tv::bytes_of(c.message);
+    EXPECT_EQ(to_hex(model_hash(instance_of(c.instance), model_permutation, c.output_bits, msg.data(),
+                                c.message.bits)),
+              c.output)
+        << describe(c);
+  }
+  for (const tv::Hmac &h : tv::kHmacs) {
+    if (h.message.bits > 8 * 65536) continue;
+    EXPECT_EQ(to_hex(model_hmac(instance_of(h.instance), model_permutation, tv::bytes_of(h.key),
+                                tv::bytes_of(h.message))),
+              h.mac)
+        << h.instance << ", key of " << h.key.bits / 8 << " bytes, message of " << h.message.bits / 8;
+  }
+  for (const tv::Permutation &c : tv::kPermutations) {
+    Bytes s = tv::bytes_of(c.start);
+    model_permutation(s.data(), c.rounds);
+    EXPECT_EQ(to_hex(s), c.state) << c.rounds << " rounds";
   }
 }
 

@@ -34,13 +34,21 @@ TEST(Lengths, BitsToBytesOverEveryRange) {
   }
 }
 
+// Known values: a fixed-output instance writes its digest whatever it is asked (the refusals are
+// CryptHash's), extendable output ceil(hashbitlen / 8) bytes and none for zero or less.
 TEST(Lengths, OutputBytesOfAHashbitlen) {
-  for (const Instance *instance : instance::all) {
-    for (int hashbitlen : {INT_MIN, -8, -1, 0, 1, 9, 8 * instance->digest, INT_MAX}) {
-      const uint64_t want = instance->fixed_output() ? static_cast<uint64_t>(instance->digest)
-                            : hashbitlen > 0         ? (static_cast<uint64_t>(hashbitlen) + 7) / 8
-                                                     : 0;
-      EXPECT_EQ(instance->output_bytes(hashbitlen), want) << instance->name << ", " << hashbitlen;
+  struct Fixed { const Instance *instance; uint64_t bytes; };
+  for (const Fixed c : {Fixed{&instance::sponge384, 48}, {&instance::sponge512, 64},
+                        {&instance::fsponge768, 96}, {&instance::fsponge1024, 128}}) {
+    for (int hashbitlen : {INT_MIN, -1, 0, 1, 384, 1024, INT_MAX}) {
+      EXPECT_EQ(c.instance->output_bytes(hashbitlen), c.bytes) << c.instance->name << ", " << hashbitlen;
+    }
+  }
+  struct Extendable { int hashbitlen; uint64_t bytes; };
+  for (const Instance *xof : {&instance::xof128, &instance::xof160}) {
+    for (const Extendable c : {Extendable{INT_MIN, 0}, {-8, 0}, {-1, 0}, {0, 0}, {1, 1}, {8, 1}, {9, 2},
+                               {1023, 128}, {1025, 129}, {INT_MAX, 268435456}}) {
+      EXPECT_EQ(xof->output_bytes(c.hashbitlen), c.bytes) << xof->name << ", " << c.hashbitlen;
     }
   }
 }

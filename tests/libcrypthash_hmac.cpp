@@ -7,6 +7,7 @@
 #include <random>
 
 #include "../include/crypthash.hpp"
+#include "../product/test_vectors.h"
 #include "libcrypthash_support.h"
 
 namespace crypthash::test {
@@ -91,6 +92,20 @@ TEST_P(LibcrypthashHmac, MatchesTheDefinitionOverTheReference) {
         EXPECT_EQ(to_hex(streamed_hmac(*instance, key, message, cuts)), want) << cuts.size() << " cuts";
       }
     }
+  }
+}
+
+// The HMAC vectors of product/test_vectors.json, one-shot and streamed in pieces of 100 bytes.
+TEST_P(LibcrypthashHmac, TestVectors) {
+  for (const test_vectors::Hmac &h : test_vectors::kHmacs) {
+    const Instance &instance = *test_vectors::instance_named(h.instance);
+    const Bytes key = test_vectors::bytes_of(h.key), message = test_vectors::bytes_of(h.message);
+    SCOPED_TRACE(std::string(h.instance) + ", key " + std::to_string(key.size()) + " bytes, message " +
+                 std::to_string(message.size()) + " bytes");
+    EXPECT_EQ(to_hex(one_shot_hmac(instance, key, message)), h.mac);
+    std::vector<size_t> cuts;
+    for (size_t at = 100; at < message.size(); at += 100) cuts.push_back(at);
+    EXPECT_EQ(to_hex(streamed_hmac(instance, key, message, cuts)), h.mac) << "streamed";
   }
 }
 

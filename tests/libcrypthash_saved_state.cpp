@@ -7,6 +7,7 @@
 
 #include <random>
 
+#include "../product/test_vectors.h"
 #include "libcrypthash_support.h"
 
 namespace crypthash::test {
@@ -77,6 +78,32 @@ TEST_P(LibcrypthashSavedState, ResumesOnEveryKernel) {
       }
       ASSERT_EQ(crypthash_use_kernel(GetParam()), 0);
     }
+  }
+}
+
+// The saved states of product/test_vectors.json (one of each phase): the same message and output
+// read on this kernel export exactly those bytes, and a hasher imported from them finishes with
+// the vector's output.
+TEST_P(LibcrypthashSavedState, TestVectors) {
+  for (const test_vectors::SavedState &v : test_vectors::kSavedStates) {
+    const Instance &instance = *test_vectors::instance_named(v.instance);
+    SCOPED_TRACE(std::string(v.instance) + ", " + std::to_string(v.message.bits) + " bits, " +
+                 std::to_string(v.squeezed) + " bytes read");
+    const Bytes message = test_vectors::bytes_of(v.message);
+    crypthash_hasher h;
+    ASSERT_EQ(crypthash_init(&h, id_of(instance)), 0);
+    ASSERT_EQ(crypthash_update_bits(&h, message.data(), v.message.bits), 0);
+    Bytes read(v.squeezed);
+    if (!read.empty()) ASSERT_EQ(crypthash_squeeze(&h, read.data(), read.size()), 0);
+    const Saved saved = save(h);
+    EXPECT_EQ(to_hex(saved.data(), saved.size()), v.saved);
+
+    const Bytes from_file = test_vectors::from_hex(v.saved);
+    crypthash_hasher resumed;
+    ASSERT_EQ(crypthash_import(&resumed, from_file.data(), from_file.size()), 0);
+    Bytes out = finish(resumed, instance, static_cast<size_t>((v.output_bits + 7) / 8));
+    if (v.output_bits % 8 != 0) out.back() &= static_cast<uint8_t>(0xFF00 >> (v.output_bits % 8));
+    EXPECT_EQ(to_hex(out), v.output);
   }
 }
 

@@ -8,7 +8,7 @@
 #include <random>
 #include <utility>
 
-#include "../product/known_answers.h"
+#include "../product/test_vectors.h"
 #include "digest_lines.h"
 #include "libcrypthash.h"
 #include "loaded_library.h"
@@ -18,13 +18,6 @@ namespace crypthash::tool {
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-using known_answers::Message;
-
-Bytes message(Message kind, uint64_t databitlen) {
-  Bytes m(static_cast<size_t>((databitlen + 7) / 8));
-  for (size_t i = 0; i < m.size(); ++i) m[i] = known_answers::message_byte(kind, i);
-  return m;
-}
 
 constexpr int kRandomMessages = 32;
 constexpr size_t kGuard = 16;
@@ -59,26 +52,25 @@ std::string describe(uint64_t databitlen, int hashbitlen) {
   return "databitlen " + std::to_string(databitlen) + ", hashbitlen " + std::to_string(hashbitlen);
 }
 
-// Runs the known answers of the library's instance; returns how many, or sets `failure`.
+// Runs the known answers of the library's instance (the digests of product/test_vectors.json);
+// returns how many, or sets `failure`.
 int known_answers(const LibraryInfo &info, CryptHashFn hash, std::string &failure) {
   int count = 0;
-  for (const known_answers::Digest &k : known_answers::kDigests) {
-    if (k.instance != info.instance) continue;
+  for (const test_vectors::Digest &k : test_vectors::kDigests) {
+    if (strcmp(k.instance, info.instance->name) != 0) continue;
     ++count;
-    const int hashbitlen = k.hashbitlen;
-    const Bytes msg = message(k.message, k.databitlen);
+    const int hashbitlen = static_cast<int>(k.output_bits);
+    const Bytes msg = test_vectors::bytes_of(k.message);
     const size_t n = output_bytes(*info.instance, hashbitlen);
-    const Call c = call(hash, hashbitlen, msg.data(), k.databitlen, n);
-    const size_t want = strlen(k.hex) / 2;
-    const size_t at = k.at >= 0 ? static_cast<size_t>(k.at) : n - static_cast<size_t>(-k.at);
+    const Call c = call(hash, hashbitlen, msg.data(), k.message.bits, n);
     const std::string what = "known answer " + std::to_string(count) + " (" +
-                             describe(k.databitlen, hashbitlen) + ")";
+                             describe(k.message.bits, hashbitlen) + ")";
     if (c.result != 0) {
       failure = what + ": result " + std::to_string(c.result);
     } else if (!c.intact) {
       failure = what + ": wrote outside the digest";
-    } else if (to_hex(c.out.data() + at, want) != k.hex) {
-      failure = what + ": got " + to_hex(c.out.data() + at, want) + ", want " + k.hex;
+    } else if (to_hex(c.out.data(), c.out.size()) != k.output) {
+      failure = what + ": got " + to_hex(c.out.data(), c.out.size()) + ", want " + k.output;
     }
     if (!failure.empty()) return count;
   }

@@ -78,23 +78,28 @@ const expected = new Map(instances.map(({ name }) => [
   name, toolDigests(name, files, extendable(name) ? { bits: 800 } : {})]));
 const options = (name) => (extendable(name) ? { outputLength: 100 } : undefined);
 
+// The test vectors (product/test_vectors.json): a message is ceil(bits / 8) bytes, its hex
+// repeated or byte i = i mod `mod`.
+const vectors = JSON.parse(fs.readFileSync(process.env.CRYPTHASH_TEST_VECTORS, 'utf8'));
+function bytesOf({ bits, hex, mod }) {
+  const b = Buffer.alloc(Math.ceil(bits / 8));
+  const cycle = hex === undefined ? null : Buffer.from(hex, 'hex');
+  for (let i = 0; i < b.length; ++i) b[i] = cycle ? cycle[i % cycle.length] : i % mod;
+  return b;
+}
+
 test('the known answers', () => {
-  const answers = JSON.parse(fs.readFileSync(process.env.CRYPTHASH_KNOWN_ANSWERS, 'utf8'));
-  const byte = { zeros: () => 0, ones: () => 0xff, abc: (i) => 'abc'.charCodeAt(i % 3),
-                 top_bit: (i) => (i === 0 ? 0x80 : 0), counter: (i) => i & 0xff };
   let checked = 0;
-  for (const a of answers) {
-    if (a.databitlen % 8 !== 0 || a.hashbitlen % 8 !== 0) continue;  // whole bytes only here
-    const message = Buffer.alloc(a.databitlen / 8);
-    for (let i = 0; i < message.length; ++i) message[i] = byte[a.message](i);
-    const out = crypthash.hash(a.instance, message, { outputEncoding: 'buffer',
-      outputLength: extendable(a.instance) ? a.hashbitlen / 8 : undefined });
-    const at = a.at < 0 ? out.length + a.at : a.at;
-    assert.equal(out.subarray(at, at + a.hex.length / 2).toString('hex'), a.hex,
-                 `${a.instance}, ${a.databitlen} bits of ${a.message}`);
+  for (const v of vectors.digests) {
+    if (v.message.bits % 8 !== 0) continue;  // the interface takes whole bytes
+    const bytes = Math.ceil(v.output_bits / 8);
+    const out = crypthash.hash(v.instance, bytesOf(v.message), { outputEncoding: 'buffer',
+      outputLength: extendable(v.instance) ? bytes : undefined });
+    if (v.output_bits % 8 !== 0) out[bytes - 1] &= 0xff00 >> (v.output_bits % 8);
+    assert.equal(out.toString('hex'), v.output, `${v.instance}, ${v.message.bits} bits, ${v.output_bits} out`);
     ++checked;
   }
-  assert.ok(checked >= 30, `only ${checked} known answers in whole bytes`);
+  assert.ok(checked >= 100, `only ${checked} known answers in whole bytes`);
 });
 
 test('every instance equals the tool: whole, in chunks, through pipeline, copied midway', async () => {
@@ -240,20 +245,14 @@ test('hashFile takes a Buffer path as bytes, as node:fs does', async () => {
                        { code: 'ERR_INVALID_ARG_VALUE' });
 });
 
-test('HMAC equals the tool, with keys shorter and longer than a block', () => {
-  for (const keyLength of [0, 5, 128, 300]) {
-    const key = randomBytes(random, keyLength);
-    const keyFile = path.join(work, `key${keyLength}`);
-    fs.writeFileSync(keyFile, key);
-    for (const { name, extendable: xof } of instances) {
-      if (xof) continue;
-      const want = toolDigests(name, [files[9], files[0]], { keyFile });
-      const mac = crypthash.createHmac(name, key);
-      mac.update(messages[9].subarray(0, 17)).update(messages[9].subarray(17));
-      assert.equal(mac.digest('hex'), want[0], `${name}, key of ${keyLength} bytes`);
-      assert.equal(mac.digest('hex'), '', 'a second digest() is empty, as node:crypto has it');
-      assert.equal(crypthash.createHmac(name, key).digest('hex'), want[1], `${name}: empty message`);
-    }
+test('HMAC gives the test vectors, with keys shorter and longer than a block', () => {
+  for (const v of vectors.hmac) {
+    const key = bytesOf(v.key), message = bytesOf(v.message);
+    const what = `${v.instance}, key of ${key.length} bytes, message of ${message.length}`;
+    const mac = crypthash.createHmac(v.instance, key);
+    mac.update(message.subarray(0, 17)).update(message.subarray(17));
+    assert.equal(mac.digest('hex'), v.mac, what);
+    assert.equal(mac.digest('hex'), '', 'a second digest() is empty, as node:crypto has it');
   }
   const secret = require('node:crypto').createSecretKey(Buffer.from('k'));
   assert.equal(crypthash.createHmac('sponge512', secret).update('m').digest('hex'),

@@ -35,7 +35,7 @@ test('npm pack makes a tarball of the package and its sources, without build out
   assert.equal(info.filename, `crypthash-${version}.tgz`);
   const names = info.files.map((f) => f.path);
   for (const needed of ['package.json', 'index.js', 'index.d.ts', 'binding.gyp', 'lib/api.js',
-                        'scripts/install.js', 'src/addon.c', 'src/libcrypthash/hasher.cpp',
+                        'scripts/install.js', 'test_vectors.json', 'src/addon.c', 'src/libcrypthash/hasher.cpp',
                         'src/generated/x86_64/libcrypthash_kernels.inc',
                         'src/generated/aarch64/libcrypthash_kernels.inc']) {
     assert.ok(names.includes(needed), `${needed} is not in the tarball`);

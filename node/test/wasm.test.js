@@ -49,6 +49,16 @@ function feed(update, message) {
   }
 }
 
+// The test vectors (product/test_vectors.json): a message is ceil(bits / 8) bytes, its hex
+// repeated or byte i = i mod `mod`.
+const VECTORS = JSON.parse(fs.readFileSync(process.env.CRYPTHASH_TEST_VECTORS, 'utf8'));
+function bytesOf({ bits, hex: h, mod }) {
+  const b = new Uint8Array(Math.ceil(bits / 8));
+  const cycle = h === undefined ? null : Buffer.from(h, 'hex');
+  for (let i = 0; i < b.length; i++) b[i] = cycle ? cycle[i % cycle.length] : i % mod;
+  return b;
+}
+
 const backends = Object.fromEntries(KINDS.map(([kind]) => [kind, wasm.load({ bytes: BYTES[kind] })]));
 const instances = backends.plain.instances;
 
@@ -138,6 +148,33 @@ test('a copy mid-stream goes on independently of its original', () => {
       b.update(copy, tails[1]);
       assert.strictEqual(hex(b.final(original, n)), want[0], `${kind} ${inst.name} original`);
       assert.strictEqual(hex(b.final(copy, n)), want[1], `${kind} ${inst.name} copy`);
+    }
+  }
+});
+
+test('both modules give the known answers of whole-byte messages', () => {
+  for (const v of VECTORS.digests) {
+    if (v.message.bits % 8 !== 0) continue;  // the modules take whole bytes
+    const index = instances.findIndex((i) => i.name === v.instance);
+    const n = Math.ceil(v.output_bits / 8);
+    for (const [kind] of KINDS) {
+      const out = backends[kind].hash(index, bytesOf(v.message), n);
+      if (v.output_bits % 8 !== 0) out[n - 1] &= 0xff00 >> (v.output_bits % 8);
+      assert.strictEqual(hex(out), v.output, `${kind} ${v.instance}, ${v.message.bits} bits`);
+    }
+  }
+});
+
+test('both modules give the HMAC test vectors, one-shot and streamed in odd chunks', () => {
+  for (const v of VECTORS.hmac) {
+    const index = instances.findIndex((i) => i.name === v.instance);
+    const key = bytesOf(v.key), message = bytesOf(v.message);
+    for (const [kind] of KINDS) {
+      const b = backends[kind];
+      const m = b.hmacInit(index, key);
+      feed((chunk) => b.hmacUpdate(m, chunk), message);
+      assert.strictEqual(hex(b.hmacFinal(m, v.mac.length / 2)), v.mac,
+                         `${kind} ${v.instance}, key of ${key.length} bytes, message of ${message.length}`);
     }
   }
 });

@@ -22,6 +22,7 @@
 #include <openssl/provider.h>
 
 #include "../../include/libcrypthash.h"
+#include "../../product/test_vectors.h"
 
 namespace {
 
@@ -165,30 +166,42 @@ TEST(OpensslList, ShowsTheNames) {
   for (const char *name : kLongNames) EXPECT_NE(with_long.find(std::string(name) + " @ crypthash"), std::string::npos) << name;
 }
 
+// The key or message of the HMAC test vectors: byte i = i mod 251.
+Bytes vector_bytes(size_t n) {
+  Bytes b(n);
+  for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(i % 251);
+  return b;
+}
+
+// The MAC of product/test_vectors.json (computed outside libcrypthash) for the key and message.
+Bytes vector_mac(const char *digest, const Bytes &key, const Bytes &message) {
+  const crypthash::test_vectors::Hmac *v = crypthash::test_vectors::find_hmac(digest, key.data(), key.size(), message.data(), message.size());
+  EXPECT_NE(v, nullptr) << "no test vector of " << digest << " with a key of " << key.size() << " bytes and a message of "
+                        << message.size();
+  return v != nullptr ? crypthash::test_vectors::from_hex(v->mac) : Bytes();
+}
+
 // `openssl mac` with the provider's MAC, and `openssl dgst -hmac` (OpenSSL's own HMAC, which takes
-// sponge512 alone of the family), equal libcrypthash's HMAC.
+// sponge512 alone of the family), equal the HMAC test vectors.
 TEST(OpensslCli, MacsEqualLibcrypthash) {
   SKIP_WITHOUT_PLAIN_MODULE();
   char path[] = "/tmp/crypthash-mac-XXXXXX";
   const int fd = mkstemp(path);
   ASSERT_GE(fd, 0);
-  const Bytes message = random_bytes(1000, 3);
+  const Bytes message = vector_bytes(1000);
   ASSERT_EQ(write(fd, message.data(), message.size()), static_cast<ssize_t>(message.size()));
   close(fd);
   for (const char *name : kFixedNames) {
     for (size_t key_bytes : {size_t{16}, size_t{300}}) {
-      const Bytes key = random_bytes(key_bytes, key_bytes);
-      Bytes want(crypthash_digest_size(instance_of(name)));
-      ASSERT_EQ(crypthash_hmac(instance_of(name), key.data(), key.size(), message.data(), message.size(), want.data(),
-                               want.size()), 0);
+      const Bytes key = vector_bytes(key_bytes);
+      const Bytes want = vector_mac(name, key, message);
       std::string got = run("openssl mac " + kProviders + " -macopt digest:" + name + " -macopt hexkey:" + hex(key) +
                             " -in '" + path + "' CRYPTHASH-HMAC");
       for (char &c : got) c = static_cast<char>(tolower(c));
       EXPECT_EQ(first_words(got).at(0), hex(want)) << name << ", key " << key_bytes;
     }
   }
-  Bytes want(64);
-  ASSERT_EQ(crypthash_hmac(CRYPTHASH_SPONGE512, "key", 3, message.data(), message.size(), want.data(), 64), 0);
+  const Bytes want = vector_mac("sponge512", {'k', 'e', 'y'}, message);
   EXPECT_EQ(run("openssl dgst " + kProviders + " -r -sponge512 -hmac key '" + std::string(path) + "'").substr(0, 128),
             hex(want));
   unlink(path);
@@ -452,11 +465,9 @@ Bytes evp_mac(OSSL_LIB_CTX *lib, const char *mac_name, const char *digest, const
   return out;
 }
 
+// The expected MAC: the HMAC test vector of the key and message (computed outside libcrypthash).
 Bytes libcrypthash_hmac(const char *digest, const Bytes &key, const Bytes &message) {
-  Bytes out(crypthash_digest_size(instance_of(digest)));
-  EXPECT_EQ(crypthash_hmac(instance_of(digest), key.data(), key.size(), message.data(), message.size(), out.data(),
-                           out.size()), 0);
-  return out;
+  return vector_mac(digest, key, message);
 }
 
 // The provider's MAC on all four fixed-output instances and key lengths about the block; OpenSSL's
@@ -465,7 +476,7 @@ TEST_F(Evp, MacsEqualLibcrypthash) {
   for (const char *digest : kFixedNames) {
     const size_t rate = crypthash_block_size(instance_of(digest));
     for (size_t key_bytes : {size_t{0}, size_t{16}, rate - 1, rate, rate + 1, size_t{300}}) {
-      const Bytes key = random_bytes(key_bytes, key_bytes), message = random_bytes(2 * rate + 9, 5);
+      const Bytes key = vector_bytes(key_bytes), message = vector_bytes(2 * rate + 9);
       EXPECT_EQ(hex(evp_mac(ctx_.lib, "CRYPTHASH-HMAC", digest, key, message)), hex(libcrypthash_hmac(digest, key, message)))
           << digest << ", key " << key_bytes;
       if (key_bytes == 16) {  // names in any case, as OpenSSL's own HMAC fetches them
@@ -495,7 +506,7 @@ TEST_F(Evp, MacsEqualLibcrypthash) {
 // A MAC context copied mid-message finishes on its own; init without a key uses the last one; an
 // output buffer shorter than the MAC is refused.
 TEST_F(Evp, MacContextCopyAndReinit) {
-  const Bytes key = random_bytes(300, 6), a = random_bytes(400, 7);
+  const Bytes key = vector_bytes(300), a = vector_bytes(400);
   EVP_MAC *mac = EVP_MAC_fetch(ctx_.lib, "CRYPTHASH-HMAC", nullptr);
   ASSERT_NE(mac, nullptr);
   EVP_MAC_CTX *c = EVP_MAC_CTX_new(mac);

@@ -1,5 +1,5 @@
 """Shared pieces of the module's tests: the instances as the module reports them, the C library
-through ctypes, the known answers of the C++ suite, and the kernels this processor runs.
+through ctypes, the test vectors of product/test_vectors.json, and the kernels this processor runs.
 
 CTest sets CRYPTHASH_SHARED_LIBRARY (libcrypthash.so), CRYPTHASH_SOURCE_DIR and PYTHONPATH (the
 built module); by hand, from the repository root after a build in build/:
@@ -116,31 +116,26 @@ class KnownAnswer:
     expected: bytes
 
 
-def _message(kind, databitlen):
-    n = (databitlen + 7) // 8
-    byte = {"zeros": lambda i: 0, "ones": lambda i: 0xFF, "abc": lambda i: b"abc"[i % 3],
-            "top_bit": lambda i: 0x80 if i == 0 else 0, "counter": lambda i: i % 256}[kind]
-    return bytes(byte(i) for i in range(n))
+def test_vectors():
+    """product/test_vectors.json, the one file of test vectors."""
+    import json
+    return json.loads((SOURCE_DIR / "product" / "test_vectors.json").read_text())
+
+
+def vector_bytes(pattern):
+    """The ceil(bits / 8) bytes of a vector's message or key: its hex repeated, or i mod `mod`."""
+    n = (pattern["bits"] + 7) // 8
+    if "hex" in pattern:
+        cycle = bytes.fromhex(pattern["hex"])
+        return bytes(cycle[i % len(cycle)] for i in range(n))
+    return bytes(i % pattern["mod"] for i in range(n))
 
 
 def load_known_answers():
-    """The digest cases of product/known_answers.h, the one table of known answers."""
-    text = (SOURCE_DIR / "product" / "known_answers.h").read_text()
-    table = text[text.index("kDigests[] = {"):]
-    table = table[:table.index("};")]
-    cases = []
-    for instance, kind, databitlen, hashbitlen, at, hex_ in re.findall(
-            r'\{&instance::(\w+), Message::(\w+), (\d+), (\d+), (-?\d+),\s*((?:"[0-9a-f]*"\s*)+)\}',
-            table):
-        databitlen, outbits, at = int(databitlen), int(hashbitlen), int(at)
-        expected = bytes.fromhex("".join(re.findall(r'"([0-9a-f]*)"', hex_)))
-        if at < 0:
-            at += (outbits + 7) // 8
-        cases.append(KnownAnswer(instance, _message(kind, databitlen), databitlen, outbits, at,
-                                 expected))
-    assert len(cases) >= 50 and {c.instance for c in cases} == set(INSTANCES), \
-        "the table of product/known_answers.h no longer reads as expected"
-    return cases
+    """The digest vectors of product/test_vectors.json."""
+    return [KnownAnswer(v["instance"], vector_bytes(v["message"]), v["message"]["bits"],
+                        v["output_bits"], 0, bytes.fromhex(v["output"]))
+            for v in test_vectors()["digests"]]
 
 
 def needed_libraries(path):

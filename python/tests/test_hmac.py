@@ -8,7 +8,7 @@ import hmac
 import pytest
 
 import crypthash
-from conftest import FIXED, SHAPE
+from conftest import FIXED, SHAPE, test_vectors, vector_bytes
 
 
 def c_hmac(clib, name, key, message):
@@ -40,3 +40,14 @@ def test_long_key_is_not_cut_to_the_block(clib):
     cut = hmac.new(k0[:120], b"abc", crypthash.fsponge1024).digest()
     assert c_hmac(clib, "fsponge1024", key, b"abc") != cut
     assert c_hmac(clib, "fsponge1024", key, b"abc") == hmac.new(key, b"abc", crypthash.fsponge1024).digest()
+
+
+def test_vectors_equal_python_hmac(clib):
+    """The HMAC vectors of product/test_vectors.json (the model's) are what Python's hmac gives over
+    the module's hashes, and what libcrypthash's HMAC gives: the file's check from outside."""
+    for v in test_vectors()["hmac"]:
+        key, message = vector_bytes(v["key"]), vector_bytes(v["message"])
+        want = bytes.fromhex(v["mac"])
+        assert hmac.new(key, message, getattr(crypthash, v["instance"])).digest() == want, \
+            (v["instance"], len(key), len(message))
+        assert c_hmac(clib, v["instance"], key, message) == want, (v["instance"], len(key), len(message))

@@ -28,6 +28,7 @@
 #include "../../platform/cpu_level.h"
 #include "../../spec/instances.h"
 #include "../../product/product_table.h"
+#include "../../product/test_vectors.h"
 #include "libcrypthash.h"
 
 #ifndef CRYPTHASH_LIBRARY_DIR
@@ -1111,16 +1112,22 @@ TEST_F(Tool, RawAndStreamedLongOutput) {
   EXPECT_EQ(read(".stderr"), "");
 }
 
-// The MAC of a message under a key, from libcrypthash directly.
+// The messages and keys of the HMAC test vectors: byte i = i mod 251.
+std::string vector_bytes(size_t n) {
+  std::string s(n, 0);
+  for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>(i % 251);
+  return s;
+}
+
+// The MAC of a message under a key, from product/test_vectors.json (computed outside
+// libcrypthash, whose HMAC the tool calls).
 std::string reference_mac(const Instance &instance, const std::string &key,
                           const std::string &message) {
-  Bytes mac(static_cast<size_t>(instance.digest));
-  if (crypthash_hmac(static_cast<crypthash_instance>(crypthash_instance_by_name(instance.name)),
-                     key.data(), key.size(), message.data(), message.size(), mac.data(),
-                     mac.size()) != 0) {
-    return "refused";
-  }
-  return hex(mac);
+  const test_vectors::Hmac *v = test_vectors::find_hmac(instance.name, key.data(), key.size(),
+                                                         message.data(), message.size());
+  EXPECT_NE(v, nullptr) << "no test vector of " << instance.name << " with a key of " << key.size()
+                        << " bytes and a message of " << message.size();
+  return v != nullptr ? v->mac : "no vector";
 }
 
 // --hmac on every fixed-output instance: keys shorter than, as long as and longer than the
@@ -1129,15 +1136,16 @@ std::string reference_mac(const Instance &instance, const std::string &key,
 // read ahead, standard input among them, with one job and four.
 TEST_F(Tool, HmacEqualsTheLibrary) {
   const std::vector<std::pair<std::string, std::string>> messages = {
-      {"empty", ""}, {"one", "x"}, {"small", counter(1000)}, {"long", counter((1 << 20) + 1)}};
+      {"empty", ""}, {"one", vector_bytes(1)}, {"small", vector_bytes(1000)},
+      {"long", vector_bytes((1 << 20) + 1)}};
   std::vector<std::string> files;
   for (const auto &[name, content] : messages) files.push_back(write(name, content));
-  const std::string from_stdin = counter(777);
+  const std::string from_stdin = vector_bytes(777);
   files.push_back("-");
   for (const Instance *instance : instance::all) {
     if (!instance->fixed_output()) continue;
     for (size_t key_bytes : {size_t{0}, size_t{1}, static_cast<size_t>(instance->rate), size_t{300}}) {
-      std::string key = counter(key_bytes + 5).substr(5);
+      std::string key = vector_bytes(key_bytes);
       write("key", key);
       std::string want;
       for (const auto &[name, content] : messages) {
@@ -1157,15 +1165,15 @@ TEST_F(Tool, HmacEqualsTheLibrary) {
     }
   }
   // The default instance, --tag (implied anyway), and --raw for one file.
-  write("key", "secret");
-  const std::string mac = reference_mac(instance::fsponge768, "secret", counter(1000));
+  write("key", vector_bytes(16));
+  const std::string mac = reference_mac(instance::fsponge768, vector_bytes(16), vector_bytes(1000));
   EXPECT_EQ(run({"--tag", "--hmac", "key", "small"}).out, "HMAC-fsponge768 (small) = " + mac + "\n");
   const Result raw = run({"--raw", "--hmac", "key", "small"});
   EXPECT_EQ(raw.status, 0) << raw.err;
   EXPECT_EQ(hex(Bytes(raw.out.begin(), raw.out.end())), mac);
 
   // A key from a pipe, whose size the tool learns only by reading: longer than its first buffer.
-  const std::string long_key = counter(10000);
+  const std::string long_key = vector_bytes(10000);
   ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
   std::thread writer([&] {
     const int fd = open(path("fifo").c_str(), O_WRONLY | O_CLOEXEC);
@@ -1176,15 +1184,15 @@ TEST_F(Tool, HmacEqualsTheLibrary) {
   writer.join();
   EXPECT_EQ(piped.status, 0) << piped.err;
   EXPECT_EQ(piped.out, "HMAC-fsponge768 (small) = " +
-                           reference_mac(instance::fsponge768, long_key, counter(1000)) + "\n");
+                           reference_mac(instance::fsponge768, long_key, vector_bytes(1000)) + "\n");
 }
 
 // -c --hmac verifies its own lines, under the instance each line names; a changed file or
 // another key fails; digest lines and MAC lines the tool never writes are improperly formatted.
 TEST_F(Tool, HmacCheck) {
-  write("a", "first");
+  write("a", vector_bytes(1000));
   write("b", counter(20000));
-  write("key", "the key");
+  write("key", vector_bytes(16));
   write("other", "another key");
   std::string sums = run({"--hmac", "key", "a", "b"}).out;
   sums += run({"-a", "sponge512", "--hmac", "key", "a"}).out;
@@ -1216,7 +1224,7 @@ TEST_F(Tool, HmacCheck) {
   r = run({"-c", "--hmac", "key", "sums"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "a: FAILED\nb: OK\na: FAILED\n");
-  write("a", "first");
+  write("a", vector_bytes(1000));
 
   // -a names the one instance whose lines count.
   r = run({"-c", "-a", "sponge512", "--hmac", "key", "sums"});
@@ -1224,7 +1232,7 @@ TEST_F(Tool, HmacCheck) {
   EXPECT_EQ(r.out, "a: OK\n");
   EXPECT_NE(r.err.find("WARNING: 2 lines are improperly formatted"), std::string::npos) << r.err;
 
-  const std::string mac = reference_mac(instance::fsponge768, "the key", "first");
+  const std::string mac = reference_mac(instance::fsponge768, vector_bytes(16), vector_bytes(1000));
   const std::string bad = run({"a"}).out +                          // a plain digest
                           run({"--tag", "a"}).out +                 // a tagged digest
                           "HMAC-fsponge768-768 (a) = " + mac + "\n" +  // a length in the tag

@@ -1130,6 +1130,15 @@ std::string reference_mac(const Instance &instance, const std::string &key,
   return v != nullptr ? v->mac : "no vector";
 }
 
+// The MAC that libcrypthash gives, for keys no test vector holds: the tests that use it are about
+// where the tool takes its key from, and the vectors check the MACs themselves.
+std::string library_mac(const Instance &instance, const std::string &key, const std::string &message) {
+  Bytes mac(static_cast<size_t>(instance.digest));
+  EXPECT_EQ(crypthash_hmac(static_cast<crypthash_instance>(crypthash_instance_by_name(instance.name)), key.data(), key.size(),
+                           message.data(), message.size(), mac.data(), mac.size()), 0);
+  return hex(mac);
+}
+
 // --hmac on every fixed-output instance: keys shorter than, as long as and longer than the
 // block (hashed first; fsponge1024's digest is longer than its block), files that are empty,
 // small (which would join a crypthash_hash_many batch without the key), and long enough to be
@@ -1301,8 +1310,8 @@ TEST_F(Tool, HmacRefusals) {
   // Standard input may be the key when no message comes from it.
   Result r = run({"--hmac", "/dev/stdin", "f"}, "the key");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "HMAC-fsponge768 (f) = " + reference_mac(instance::fsponge768, "the key", "x") + "\n");
-  write("sums", r.out + "HMAC-fsponge768 (-) = " + reference_mac(instance::fsponge768, "the key", "") + "\n");
+  EXPECT_EQ(r.out, "HMAC-fsponge768 (f) = " + library_mac(instance::fsponge768, "the key", "x") + "\n");
+  write("sums", r.out + "HMAC-fsponge768 (-) = " + library_mac(instance::fsponge768, "the key", "") + "\n");
   r = run({"-c", "--hmac", "/dev/stdin", "sums"}, "the key");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "f: OK\n");
@@ -1314,7 +1323,7 @@ TEST_F(Tool, HmacRefusals) {
   write("longest", longest);
   r = run({"--hmac", "longest", "f"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "HMAC-fsponge768 (f) = " + reference_mac(instance::fsponge768, longest, "x") + "\n");
+  EXPECT_EQ(r.out, "HMAC-fsponge768 (f) = " + library_mac(instance::fsponge768, longest, "x") + "\n");
   write("longer", longest + "!");
   for (const std::string key : {"longer", "/dev/zero"}) {
     r = run({"--hmac", key, "f"});

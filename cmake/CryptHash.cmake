@@ -77,6 +77,19 @@ if(CRYPTHASH_SANITIZE)
   endif()
 endif()
 
+# Hardening. Everything linked gets read-only relocations, bound at load (no code changes). The
+# speed-test programs also get glibc's checked string and I/O calls in optimized builds (unless
+# the user's flags set _FORTIFY_SOURCE), and the tool those and a stack protector. The libraries
+# get neither, nor do the programs' kernels get a stack protector: a library's imports are part of
+# its contract (forms/README.md), and the kernels' code stays as written (packaging/README.md).
+set(CRYPTHASH_HARDENED_LINK_OPTIONS -Wl,-z,relro -Wl,-z,now)
+set(CRYPTHASH_FORTIFY_OPTIONS "")
+if(NOT CRYPTHASH_SANITIZE AND NOT "${CMAKE_C_FLAGS} ${CMAKE_CXX_FLAGS} ${CMAKE_C_FLAGS_RELEASE} ${CMAKE_CXX_FLAGS_RELEASE}"
+                                   MATCHES "_FORTIFY_SOURCE")
+  set(CRYPTHASH_FORTIFY_OPTIONS $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-D_FORTIFY_SOURCE=2>)
+endif()
+set(CRYPTHASH_TOOL_HARDENING_OPTIONS ${CRYPTHASH_FORTIFY_OPTIONS} -fstack-protector-strong)
+
 # The instances, read from their one list (include/crypthash_instances.h): a library's contract
 # depends on whether its instance has fixed or extendable output, and the name of its driver on
 # whether the instance feeds forward. Each is recorded as CRYPTHASH_INSTANCE_<name> = its mode
@@ -327,7 +340,8 @@ function(crypthash_library instance form source)
   # it at link time, so neither a program that defines the same names nor another library of the
   # family in the global scope can take them over; callers from outside still find every export.
   target_link_options(${target} PRIVATE -Wl,--version-script=${map} ${no_undefined}
-                      -Wl,-Bsymbolic -Wl,--as-needed -Wl,-z,noexecstack ${arg_LINK_OPTIONS})
+                      -Wl,-Bsymbolic -Wl,--as-needed -Wl,-z,noexecstack ${CRYPTHASH_HARDENED_LINK_OPTIONS}
+                      ${arg_LINK_OPTIONS})
   # Read by projects that import the installed package (cmake/CryptHashPackage.cmake).
   set_target_properties(${target} PROPERTIES CRYPTHASH_INSTANCE ${instance} CRYPTHASH_FORM ${form}
     CRYPTHASH_LEVEL ${arg_ISA} EXPORT_PROPERTIES "CRYPTHASH_INSTANCE;CRYPTHASH_FORM;CRYPTHASH_LEVEL")
@@ -400,8 +414,9 @@ function(crypthash_program name instance)
     RUNTIME_OUTPUT_DIRECTORY ${CRYPTHASH_PROGRAM_DIR}
     LINKER_LANGUAGE C)
   target_compile_definitions(${name} PRIVATE CRYPTHASH_INSTANCE=${instance})
-  target_compile_options(${name} PRIVATE ${CRYPTHASH_CXX_OPTIONS} ${CRYPTHASH_ISA_${arg_ISA}})
-  target_link_options(${name} PRIVATE -Wl,--as-needed -Wl,-z,noexecstack)
+  target_compile_options(${name} PRIVATE ${CRYPTHASH_CXX_OPTIONS} ${CRYPTHASH_ISA_${arg_ISA}}
+                         ${CRYPTHASH_FORTIFY_OPTIONS})
+  target_link_options(${name} PRIVATE -Wl,--as-needed -Wl,-z,noexecstack ${CRYPTHASH_HARDENED_LINK_OPTIONS})
   install(TARGETS ${name} RUNTIME DESTINATION ${CRYPTHASH_INSTALL_BENCHDIR} COMPONENT crypthash-bench)
   set_property(GLOBAL APPEND PROPERTY CRYPTHASH_PROGRAMS ${name})
   set_property(GLOBAL APPEND_STRING PROPERTY CRYPTHASH_PROGRAM_LIST

@@ -62,16 +62,74 @@ set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# No Homepage or Vcs-* field: the project publishes neither address yet (packaging/README.md).
 # A shlibs file for each library with a versioned soname: libcrypthash0's (the one-instance
-# libraries and the Python module have none, and CPack says so), and ldconfig's trigger.
+# libraries and the Python module have none, and CPack says so), its symbols file (below), and
+# ldconfig's trigger in place of the postinst and postrm that CPack writes for it, which
+# packaging/deb_finish.cmake takes out again.
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
-set(CPACK_DEBIAN_LIBCRYPTHASH0_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/packaging/triggers)
+set(CPACK_DEBIAN_LIBCRYPTHASH0_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/packaging/triggers
+    ${CMAKE_BINARY_DIR}/package/deb/symbols)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
-# The copyright file and the changelog of each package, and its man pages gzipped.
+# The copyright file and the changelog of each package, its man pages gzipped and its binaries
+# without their .comment section; then the ldconfig scripts out of libcrypthash0.
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/packaging/deb_docs.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/packaging/deb_finish.cmake)
 set(CPACK_CRYPTHASH_DOCS_DIR ${CMAKE_SOURCE_DIR}/packaging)
+set(CPACK_CRYPTHASH_OBJCOPY ${CMAKE_OBJCOPY})
+
+# libcrypthash0's symbols file, made from the export list (libcrypthash/libcrypthash.map): every
+# name at its version node, needing the first package version that had the node. A new node in
+# the export list needs its line here.
+#                                 version node   first package version
+set(CRYPTHASH_DEB_SYMBOL_VERSIONS CRYPTHASH_0    0.2.0
+                                  CRYPTHASH_0.3  0.2.0)
+function(crypthash_deb_symbols map output)
+  get_target_property(soversion libcrypthash SOVERSION)
+  set(package libcrypthash${soversion})
+  if(NOT package IN_LIST CRYPTHASH_DEB_PACKAGES)
+    message(FATAL_ERROR "the library package is not ${package}, after libcrypthash's soname")
+  endif()
+  set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${map})
+  file(READ ${map} text)
+  string(REPLACE ";" " " text "${text}")
+  string(REGEX REPLACE "/\\*([^*]|\\*+[^*/])*\\*+/" "" text "${text}")
+  string(REGEX MATCHALL "[A-Za-z0-9_.]+[ \t\n]*{[^}]*}" nodes "${text}")
+  set(lines "")
+  foreach(node IN LISTS nodes)
+    string(REGEX MATCH "^[A-Za-z0-9_.]+" name "${node}")
+    list(FIND CRYPTHASH_DEB_SYMBOL_VERSIONS ${name} at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "${map}: version node ${name} has no line in CRYPTHASH_DEB_SYMBOL_VERSIONS "
+                          "(cmake/CryptHashDebian.cmake): add it with the first package version "
+                          "that holds it, ${PROJECT_VERSION} if none has yet")
+    endif()
+    math(EXPR at "${at} + 1")
+    list(GET CRYPTHASH_DEB_SYMBOL_VERSIONS ${at} since)
+    if(since VERSION_GREATER PROJECT_VERSION)
+      message(FATAL_ERROR "CRYPTHASH_DEB_SYMBOL_VERSIONS: ${name} at ${since}, after this version")
+    endif()
+    # The names between global: and local: (or the end of the node).
+    string(REGEX REPLACE "^[^{]*{[ \t\n]*global:" "" names "${node}")
+    string(REGEX REPLACE "local:.*|}" "" names "${names}")
+    string(REGEX MATCHALL "[A-Za-z_][A-Za-z0-9_]*" names "${names}")
+    list(APPEND lines "${name}@${name} ${since}")
+    foreach(symbol IN LISTS names)
+      list(APPEND lines "${symbol}@${name} ${since}")
+    endforeach()
+  endforeach()
+  if(NOT lines)
+    message(FATAL_ERROR "${map}: no version node read")
+  endif()
+  list(SORT lines)
+  list(JOIN lines "\n " lines)
+  file(WRITE ${output}.new
+       "libcrypthash.so.${soversion} ${package} #MINVER#\n* Build-Depends-Package: libcrypthash-dev\n ${lines}\n")
+  file(COPY_FILE ${output}.new ${output} ONLY_IF_DIFFERENT)
+  file(REMOVE ${output}.new)
+endfunction()
 
 function(crypthash_deb_finish)
   get_cmake_property(components COMPONENTS)
@@ -89,6 +147,8 @@ function(crypthash_deb_finish)
     set(CPACK_DEBIAN_PYTHON3-CRYPTHASH_PACKAGE_DEPENDS
         "python3 (>= ${python}~), python3 (<< ${CMAKE_MATCH_1}.${next})")
   endif()
+  crypthash_deb_symbols(${CMAKE_SOURCE_DIR}/libcrypthash/libcrypthash.map
+                        ${CMAKE_BINARY_DIR}/package/deb/symbols)
   # The packages of the components this build installs (no Python module: no python3-crypthash).
   set(CPACK_COMPONENTS_ALL ${components})
   include(CPack)

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Builds the Debian packages in a build of their own (prefix /usr, no tests or benchmarks),
-# checks what each one holds against the table below, unpacks them all into one scratch root and
-# uses them from there: the tool's self-test, the Python module, a C program built through the
-# unpacked pkg-config file. lintian, where it is installed, runs over them: its errors fail.
+# checks what each one holds against the table below and their control files (no maintainer
+# scripts, libcrypthash0's symbols file against its exports), unpacks them all into one scratch
+# root and uses them from there: the hardening of every binary, the tool's self-test, the Python
+# module, C programs built through the unpacked pkg-config file and linked with a one-instance
+# library; libcrypthash0 is installed and removed in a scratch dpkg database. lintian, where it is
+# installed, runs over them: its errors fail, and so does a tag packaging/README.md does not explain.
 # usage: deb_test.sh SOURCE_DIR WORK_DIR [cmake -D options for the package build...]
 set -euo pipefail
 source=$(realpath "$1") work=$(realpath -m "$2")
@@ -40,6 +43,9 @@ table=(
   "crypthash         ./$lib/crypthash/libfsponge768_ref\.so$"
   "crypthash         ./$lib/cmake/crypthash/crypthashToolTargets\.cmake$"
   "python3-crypthash ./usr/lib/python3/dist-packages/crypthash\.cpython-[0-9]*-$multiarch\.so$"
+  "python3-crypthash ./usr/lib/python3/dist-packages/crypthash\.pyi$"
+  "python3-crypthash ./usr/lib/python3/dist-packages/crypthash-stubs/__init__\.pyi$"
+  "python3-crypthash ./usr/lib/python3/dist-packages/crypthash-stubs/py\.typed$"
   "crypthash-bench   ./usr/lib/crypthash/bench/speedtest_fsponge768$"
 )
 packages=(libcrypthash0 libcrypthash-dev crypthash python3-crypthash crypthash-bench)
@@ -76,11 +82,43 @@ done
 [ "$(dpkg-deb --info "$(deb libcrypthash0)" shlibs)" = "libcrypthash 0 libcrypthash0 (>= $version)" ] ||
   fail "libcrypthash0: shlibs file"
 dpkg-deb -f "$(deb crypthash)" Depends | grep -q 'libc6' || fail "crypthash: no libc6 from dpkg-shlibdeps"
+# No maintainer script anywhere: libcrypthash0 has ldconfig's trigger instead.
+for p in "${packages[@]}"; do
+  ! dpkg-deb --ctrl-tarfile "$(deb "$p")" | tar -t | grep -E '^\./(pre|post)(inst|rm)$' ||
+    fail "$p has maintainer scripts"
+done
+[ "$(dpkg-deb --info "$(deb libcrypthash0)" triggers)" = "activate-noawait ldconfig" ] ||
+  fail "libcrypthash0: no ldconfig trigger"
 
 # Everything unpacked into one root and used from there.
 root=$work/root
 rm -rf "$root"
 for p in "${packages[@]}"; do dpkg-deb -x "$(deb "$p")" "$root"; done
+
+# The symbols file names exactly what the library exports, each name at its version node, and
+# dpkg-gensymbols finds nothing new in the library.
+control=$work/libcrypthash0.control
+rm -rf "$control"
+dpkg-deb -e "$(deb libcrypthash0)" "$control"
+shared=$(echo "$root/$lib"/libcrypthash.so.0.*)
+sed -n 's/^ \([^ ]*\) .*/\1/p' "$control/symbols" | sort >"$work/symbols.listed"
+objdump -T "$shared" | awk '!/\*UND\*/ && NF >= 6 {print $NF "@" $(NF - 1)}' | sort >"$work/symbols.exported"
+diff "$work/symbols.listed" "$work/symbols.exported" >&2 ||
+  fail "libcrypthash0's symbols file (<) differs from the library's exports (>)"
+(cd "$work" && dpkg-gensymbols -plibcrypthash0 -v"$version" -a"$arch" -e"$shared" -I"$control/symbols" \
+   -O"$work/symbols.generated" -c4 >"$work/gensymbols.log" 2>&1) || { cat "$work/gensymbols.log"; fail "dpkg-gensymbols"; }
+
+# Every ELF file bound at load (BIND_NOW) with read-only relocations, and without the compiler's
+# .comment section; the tool with glibc's checked calls.
+while IFS= read -r -d '' file; do
+  [ "$(head -c 4 "$file" | od -An -tx1 | tr -d ' ')" = 7f454c46 ] || continue
+  name=${file#"$root"/}
+  readelf -dW "$file" | grep -qE 'BIND_NOW|\(FLAGS_1\).*\bNOW\b' || fail "$name: not bound at load"
+  readelf -lW "$file" | grep -q GNU_RELRO || fail "$name: no read-only relocations"
+  ! readelf -SW "$file" | grep -q '\.comment' || fail "$name: .comment section"
+done < <(find "$root" -type f -print0)
+nm -D "$root/usr/bin/crypthash" | grep -q '__[a-z]*_chk@' || fail "the tool has no checked glibc call"
+
 tool=$root/usr/bin/crypthash
 "$tool" --list | grep -q "library directory: $root/$lib/crypthash\$" ||
   fail "the unpacked tool does not load from $root/$lib/crypthash"
@@ -105,16 +143,48 @@ if [ -f "$root/$lib/ossl-modules/crypthash.so" ] && command -v openssl >/dev/nul
       fail "the provider under the installed $config and the tool differ on $name: $from_openssl"
   done
 fi
-export PKG_CONFIG_PATH=$root/$lib/pkgconfig
+# crypthash.pc names the system's folders as they are, and reaches the unpacked root as a sysroot.
+export PKG_CONFIG_LIBDIR=$root/$lib/pkgconfig
+[ "$(pkg-config --variable=includedir crypthash)" = /usr/include ] &&
+  [ "$(pkg-config --variable=libdir crypthash)" = "/$lib" ] ||
+  fail "crypthash.pc: $(grep dir= "$PKG_CONFIG_LIBDIR/crypthash.pc" | tr '\n' ' ')"
 # shellcheck disable=SC2046
 cc -o "$work/pc_consumer" "$source/tools/tests/consumer/libcrypthash_consumer.c" \
-   $(pkg-config --cflags --libs crypthash) || fail "pkg-config build"
+   $(PKG_CONFIG_SYSROOT_DIR=$root pkg-config --cflags --libs crypthash) || fail "pkg-config build"
 LD_LIBRARY_PATH=$root/$lib "$work/pc_consumer" || fail "the pkg-config consumer"
+unset PKG_CONFIG_LIBDIR
+# A one-instance library linked as forms/README.md shows for the packages (the root in front).
+private=$root/$lib/crypthash
+cc -o "$work/linked_consumer" "$source/tools/tests/consumer/main.c" -I"$root/usr/include" \
+   -L"$private" -Wl,-rpath,"$private" -lfsponge768_ref || fail "linking libfsponge768_ref"
+"$work/linked_consumer" >/dev/null || fail "the program linked with libfsponge768_ref"
 
+# Installed into a dpkg database of its own and removed again, libcrypthash0 leaves nothing
+# behind: no state rc, which a postrm would keep until a purge.
+if [ "$(id -u)" = 0 ]; then
+  admin=$work/dpkg-root/var/lib/dpkg
+  rm -rf "$work/dpkg-root"
+  mkdir -p "$admin/info" "$admin/updates"
+  : >"$admin/status"
+  dpkg --root="$work/dpkg-root" --force-depends -i "$(deb libcrypthash0)" >"$work/dpkg.log" 2>&1 &&
+    dpkg --root="$work/dpkg-root" -r libcrypthash0 >>"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg"; }
+  ! dpkg-query --admindir="$admin" -W -f='${db:Status-Abbrev}' libcrypthash0 2>/dev/null ||
+    fail "libcrypthash0 is still known to dpkg after its removal"
+else
+  echo "not root: libcrypthash0 is not installed and removed in a scratch dpkg database"
+fi
+
+# lintian: no error, and every tag it still gives (info, pedantic and experimental ones too) is
+# explained in the section "What lintian still says" of packaging/README.md.
 if command -v lintian >/dev/null; then
-  lintian --no-cfg --allow-root "$work"/build/*.deb >"$work/lintian.log" 2>&1 || true
-  grep '^W: ' "$work/lintian.log" || true
+  lintian --no-cfg --allow-root -I -E --pedantic "$work"/build/*.deb >"$work/lintian.log" 2>&1 || true
+  grep -v '^[IPX]: ' "$work/lintian.log" || true
   ! grep '^E: ' "$work/lintian.log" || fail "lintian reports errors"
+  sed -n '/^## What lintian still says/,/^## [^W]/p' "$source/packaging/README.md" >"$work/lintian.explained"
+  for tag in $(sed -n 's/^[A-Z]: [^ ]*: \([a-z0-9-]*\).*/\1/p' "$work/lintian.log" | sort -u); do
+    grep -q "^- \`$tag\`" "$work/lintian.explained" ||
+      fail "lintian's $tag is not explained in packaging/README.md (or fix it): $(grep -m1 "$tag" "$work/lintian.log")"
+  done
 else
   echo "lintian is not installed: the packages are not linted (apt-get install lintian)"
 fi

@@ -59,7 +59,7 @@ void wipe(void *p, size_t bytes) { explicit_bzero(p, bytes); }
 
 MacKeys::~MacKeys() {
   for (size_t i = 0; i < CRYPTHASH_INSTANCE_COUNT; ++i) {
-    if (ready_[i]) crypthash_hmac_reset(&begun_[i]);
+    if (ready_[i]) crypthash_hmac_wipe(&begun_[i]);
   }
   wipe(begun_, sizeof begun_);
 }

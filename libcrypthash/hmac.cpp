@@ -78,8 +78,21 @@ size_t digest_of(const crypthash_hmac_hasher *m) {
 
 // The kernels hold the state in their own form in their frames, and leave it there: the state of
 // a keyed hash is as secret as the key, and the last one holds the MAC. The calls below go less
-// than this deep below the entry point that made them (a few KiB; more in sanitizer builds).
-constexpr size_t kScrubBytes = 16 * 1024;
+// than this deep below the entry point that made them: under 4 KiB optimised, under 20 KiB
+// unoptimised or with AddressSanitizer's red zones.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CRYPTHASH_LARGE_FRAMES 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || !defined(__OPTIMIZE__)
+#define CRYPTHASH_LARGE_FRAMES 1
+#endif
+#ifdef CRYPTHASH_LARGE_FRAMES
+constexpr size_t kScrubBytes = 32 * 1024;
+#else
+constexpr size_t kScrubBytes = 8 * 1024;
+#endif
 
 // Clears the stack that the calls just made ran on. Never inlined: its array must lie below the
 // caller's frame, where theirs were.

@@ -10,7 +10,8 @@
 //   auto digest = crypthash::hash<crypthash::Sponge512>("abc");        // Result<std::array<..., 64>>
 //   auto stream = crypthash::hash<crypthash::Xof128, 32>("abc");       // the first 32 output bytes
 //   crypthash::Xof160::Reader r = crypthash::Xof160().reader();        // output in any chunks
-//   crypthash::HmacSponge512 m(key);                                   // HMAC: update, final
+//   crypthash::HmacSponge512 m(key);                                   // HMAC: update, final,
+//                                                                      // verify, reset
 //   auto mac = crypthash::hmac<crypthash::Sponge512>(key, "abc");      // one-shot
 //
 // A Hasher (and an Hmac) is a value: copying it clones the hash in progress.
@@ -43,6 +44,7 @@ enum class Error : int {
   kernel = CRYPTHASH_ERROR_KERNEL,
   unsupported = CRYPTHASH_ERROR_UNSUPPORTED,
   state = CRYPTHASH_ERROR_STATE,
+  mismatch = CRYPTHASH_ERROR_MISMATCH,
 };
 
 inline const char *message(Error e) noexcept { return crypthash_strerror(static_cast<int>(e)); }
@@ -258,7 +260,7 @@ Result<std::array<unsigned char, N>> hash(Bytes message) noexcept {
 
 // HMAC over a fixed-output instance (the definition is in libcrypthash.h). The key is taken at
 // construction; a NULL C string as key makes every later call return Error::null. The keyed
-// hashes are cleared at final(), reset() and destruction.
+// hashes stay until wipe() or destruction, so that reset() can start another message.
 template <crypthash_instance I>
 class Hmac {
  public:
@@ -273,7 +275,7 @@ class Hmac {
   Hmac(const void *key, size_t bytes) noexcept : Hmac(Bytes(key, bytes)) {}
   Hmac(const Hmac &) noexcept = default;
   Hmac &operator=(const Hmac &) noexcept = default;
-  ~Hmac() { crypthash_hmac_reset(&m_); }
+  ~Hmac() { crypthash_hmac_wipe(&m_); }
 
   Error update(Bytes message) noexcept {
     if (init_ != Error::ok) return init_;
@@ -281,20 +283,33 @@ class Hmac {
   }
   Error update(const void *data, size_t bytes) noexcept { return update(Bytes(data, bytes)); }
 
-  // The MAC, after which the keyed hashes are gone: every later call returns Error::finished.
+  // The MAC, which ends the message: update, final and verify return Error::finished until
+  // reset().
   Result<Digest> final() noexcept {
     if (init_ != Error::ok) return init_;
     Digest d{};
     if (Error e = static_cast<Error>(crypthash_hmac_final(&m_, d.data(), d.size())); e != Error::ok) return e;
     return d;
   }
+  // Ends the message as final() does and compares its MAC with `expected` in constant time:
+  // Error::ok when equal, Error::mismatch when not, Error::length for another length.
+  Error verify(const void *expected, size_t bytes) noexcept {
+    if (init_ != Error::ok) return init_;
+    return static_cast<Error>(crypthash_hmac_verify(&m_, static_cast<const unsigned char *>(expected), bytes));
+  }
+  Error verify(const Digest &expected) noexcept { return verify(expected.data(), expected.size()); }
   // The MAC of the message so far, leaving this one open for more.
   Result<Digest> digest() const noexcept { return Hmac(*this).final(); }
-  // Abandons the MAC: clears the keyed hashes as final() does.
-  void reset() noexcept { crypthash_hmac_reset(&m_); }
+  // Starts a new message under the same key.
+  Error reset() noexcept {
+    if (init_ != Error::ok) return init_;
+    return static_cast<Error>(crypthash_hmac_reset(&m_));
+  }
+  // Forgets the key; every later call returns Error::finished.
+  void wipe() noexcept { crypthash_hmac_wipe(&m_); }
 
  private:
-  crypthash_hmac_hasher m_{};  // zero until init, so that the destructor's reset refuses it
+  crypthash_hmac_hasher m_{};  // zero until init
   Error init_;
 };
 

@@ -13,7 +13,9 @@
  * Within a byte, message and output bits count from the most significant bit down.
  *
  * Every function that can fail returns 0 on success and a nonzero crypthash_error otherwise; a
- * failed call writes nothing into the caller's output and leaves the hasher as it was. The library
+ * failed call writes nothing into the caller's output and leaves the hasher as it was
+ * (crypthash_hmac_verify's CRYPTHASH_ERROR_MISMATCH is a verdict, not a refusal: the message is
+ * ended as on a match). The library
  * prints nothing, allocates nothing and keeps no mutable global state beyond the once-made choice
  * of code path. Distinct hashers may be used on any number of threads at once; one hasher must not
  * be used by two threads at the same time.
@@ -70,7 +72,8 @@ enum crypthash_error {
                                       extendable-output one */
   CRYPTHASH_ERROR_KERNEL = 8,      /* no kernel of that name in this build */
   CRYPTHASH_ERROR_UNSUPPORTED = 9, /* this processor or operating system cannot run that kernel */
-  CRYPTHASH_ERROR_STATE = 10       /* not a saved state this library wrote, or a damaged one */
+  CRYPTHASH_ERROR_STATE = 10,      /* not a saved state this library wrote, or a damaged one */
+  CRYPTHASH_ERROR_MISMATCH = 11    /* the MAC differs from the one expected */
 };
 
 /* A hash in progress: a plain struct, CRYPTHASH_HASHER_SIZE bytes with the alignment of
@@ -182,28 +185,48 @@ CRYPTHASH_API const char *crypthash_strerror(int code);
  *   crypthash_hmac_final(&m, mac, sizeof mac);
  *
  * A plain struct, CRYPTHASH_HMAC_HASHER_SIZE bytes with the alignment of uint64_t: copying it
- * clones the MAC in progress. It holds no copy of the key itself, but the two hashes begun on K0,
- * from which the MAC of any message follows: crypthash_hmac_final and crypthash_hmac_reset clear
- * them. Errors as for the hasher: a refused call writes nothing and leaves the struct as it was. */
-#define CRYPTHASH_HMAC_HASHER_SIZE (2 * CRYPTHASH_HASHER_SIZE)
+ * clones the MAC in progress. It holds no copy of the key itself, but the hashes begun on
+ * K0 ^ ipad and K0 ^ opad, from which the MAC of any message follows, until crypthash_hmac_wipe
+ * clears them: call it when done with the key (final and verify end the message, not the key, so
+ * that crypthash_hmac_reset can start another message under it). Errors as for the hasher: a
+ * refused call writes nothing and leaves the struct as it was. */
+#define CRYPTHASH_HMAC_HASHER_SIZE (3 * CRYPTHASH_HASHER_SIZE)
 typedef struct crypthash_hmac_hasher {
   crypthash_hasher inner_; /* H((K0 ^ ipad) || message so far) */
   crypthash_hasher outer_; /* H((K0 ^ opad) || ...), waiting for the inner digest */
+  crypthash_hasher keyed_; /* H((K0 ^ ipad) || ...) before any message: where reset starts */
 } crypthash_hmac_hasher;
 
 /* Starts a MAC with the key (key may be NULL only when keybytes is 0). An extendable-output
- * instance is refused with CRYPTHASH_ERROR_MODE. */
+ * instance is refused with CRYPTHASH_ERROR_MODE. m needs no prior initialisation; a key it held
+ * before is replaced. */
 CRYPTHASH_API int crypthash_hmac_init(crypthash_hmac_hasher *m, enum crypthash_instance instance,
                                       const void *key, size_t keybytes);
 /* Absorbs message bytes; data may be NULL only when bytes is 0. */
 CRYPTHASH_API int crypthash_hmac_update(crypthash_hmac_hasher *m, const void *data, size_t bytes);
-/* Writes the MAC (`bytes` must be the instance's digest size) and clears the struct's keyed
- * hashes; only crypthash_hmac_init may follow (other calls: CRYPTHASH_ERROR_FINISHED). */
+/* Writes the MAC (`bytes` must be the instance's digest size) and ends the message: update,
+ * final and verify are then refused with CRYPTHASH_ERROR_FINISHED until crypthash_hmac_reset or
+ * crypthash_hmac_init. The key's hashes stay (crypthash_hmac_wipe clears them). */
 CRYPTHASH_API int crypthash_hmac_final(crypthash_hmac_hasher *m, unsigned char *mac, size_t bytes);
-/* Abandons the MAC in progress: clears the keyed hashes as final does, with no output. */
+/* Finishes the MAC as crypthash_hmac_final does and compares it with the `bytes` bytes at
+ * `expected`, in time that depends on neither: 0 when they are equal, CRYPTHASH_ERROR_MISMATCH
+ * when they differ. The computed MAC is written nowhere and cleared from the library's memory.
+ * Refused, with the struct left as it was: `bytes` other than the digest size
+ * (CRYPTHASH_ERROR_LENGTH; the length is no secret), expected NULL (CRYPTHASH_ERROR_NULL), and
+ * what final refuses. After 0 or CRYPTHASH_ERROR_MISMATCH the message is ended as after final. */
+CRYPTHASH_API int crypthash_hmac_verify(crypthash_hmac_hasher *m, const unsigned char *expected,
+                                        size_t bytes);
+/* Starts a new message under the same key, at any point: after final or verify, or in the middle
+ * of a message (which is dropped). The key's hashes made at init are used again; the key itself
+ * is not needed. After crypthash_hmac_wipe it is refused with CRYPTHASH_ERROR_FINISHED. */
 CRYPTHASH_API int crypthash_hmac_reset(crypthash_hmac_hasher *m);
+/* Forgets the key: clears the whole struct (a store the compiler cannot drop), whatever state it
+ * is in. Only crypthash_hmac_init may follow; other calls are refused, with
+ * CRYPTHASH_ERROR_FINISHED on a struct that was initialised. Returns 0 unless m is NULL. */
+CRYPTHASH_API int crypthash_hmac_wipe(crypthash_hmac_hasher *m);
 /* One-shot: the MAC of `databytes` bytes under the key into mac (`macbytes` the digest size).
- * mac may overlap key or data: both are read whole before mac is written. */
+ * mac may overlap key or data: both are read whole before mac is written. Nothing of the key is
+ * left in the library's memory. */
 CRYPTHASH_API int crypthash_hmac(enum crypthash_instance instance, const void *key, size_t keybytes,
                                  const void *data, size_t databytes, unsigned char *mac,
                                  size_t macbytes);

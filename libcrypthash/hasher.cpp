@@ -11,6 +11,7 @@
 #include "../include/libcrypthash.h"
 #include "hasher_fields.h"
 #include "kernel.h"
+#include "wipe.h"
 
 using namespace crypthash;
 using namespace crypthash::lib;
@@ -145,7 +146,8 @@ void take_bytes(crypthash_hasher *h, const unsigned char *p, size_t n) {
 }
 
 // The final block: the buffered bytes, the pad byte (with the leading bits of a partial byte),
-// zeros; absorbed as the last block.
+// zeros; absorbed as the last block. The message may be secret (a key hashed for HMAC): the copy
+// is cleared before the frame dies.
 void finish_message(crypthash_hasher *h, const InstanceOps &ops) {
   const size_t buffered = h->buffered_;
   alignas(32) unsigned char block[sizeof h->buffer_];
@@ -153,6 +155,7 @@ void finish_message(crypthash_hasher *h, const InstanceOps &ops) {
   copy_short(block, h->buffer_, buffered);
   block[buffered] = pad_byte(h->buffer_ + buffered, h->absorbed_bits_);
   ops.absorb(state_of(h), block, 1, true);
+  wipe(block, sizeof block);
 }
 
 // Clears the bits of the last output byte past an output length of `bits`.
@@ -385,6 +388,7 @@ CRYPTHASH_EXPORT const char *crypthash_strerror(int code) {
     case CRYPTHASH_ERROR_KERNEL: return "no kernel of that name in this build";
     case CRYPTHASH_ERROR_UNSUPPORTED: return "this processor or operating system cannot run that kernel";
     case CRYPTHASH_ERROR_STATE: return "not a saved state of this library, or a damaged one";
+    case CRYPTHASH_ERROR_MISMATCH: return "the MAC does not match";
   }
   return "unknown error code";
 }

@@ -1,6 +1,6 @@
-// Constant time of libcrypthash's HMAC, checked by memcheck on every kernel: the key and the
-// message are marked undefined, so any branch or address that depends on them is reported. The
-// lengths stay defined: they are public. Runs under valgrind only (ctest -L memcheck).
+// Constant time of libcrypthash's HMAC, checked by memcheck on every kernel: the key, the
+// message and the MAC that verify is given are marked undefined, so any branch or address that
+// depends on them is reported. The lengths stay defined: they are public. Runs under valgrind only (ctest -L memcheck).
 #include <string.h>
 
 #include <valgrind/memcheck.h>
@@ -42,6 +42,22 @@ TEST_P(ConstantTimeHmac, KeyAndMessageAreSecret) {
         EXPECT_EQ(crypthash_hmac_update(&m, secret_message.data(), 3), 0);
         EXPECT_EQ(crypthash_hmac_update(&m, secret_message.data() + 3, message.size() - 3), 0);
         EXPECT_EQ(crypthash_hmac_final(&m, streamed.data(), n), 0);
+        // verify, against a secret MAC of its own and one that differs in the last byte; only
+        // the verdict is made public.
+        Bytes secret_mac = want, wrong_mac = want;
+        wrong_mac[n - 1] ^= 1;
+        VALGRIND_MAKE_MEM_UNDEFINED(secret_mac.data(), n);
+        VALGRIND_MAKE_MEM_UNDEFINED(wrong_mac.data(), n);
+        int verdict[2];
+        for (int i = 0; i < 2; ++i) {
+          EXPECT_EQ(crypthash_hmac_reset(&m), 0);
+          EXPECT_EQ(crypthash_hmac_update(&m, secret_message.data(), message.size()), 0);
+          verdict[i] = crypthash_hmac_verify(&m, (i == 0 ? secret_mac : wrong_mac).data(), n);
+        }
+        VALGRIND_MAKE_MEM_DEFINED(verdict, sizeof verdict);
+        EXPECT_EQ(verdict[0], CRYPTHASH_OK) << instance->name << ", key " << key_bytes;
+        EXPECT_EQ(verdict[1], CRYPTHASH_ERROR_MISMATCH) << instance->name << ", key " << key_bytes;
+        crypthash_hmac_wipe(&m);
         // The MAC depends on the secret; it is compared here, not branched on in the library.
         VALGRIND_MAKE_MEM_DEFINED(one_shot.data(), n);
         VALGRIND_MAKE_MEM_DEFINED(streamed.data(), n);
@@ -51,7 +67,7 @@ TEST_P(ConstantTimeHmac, KeyAndMessageAreSecret) {
     }
   }
   const unsigned errors = VALGRIND_COUNT_ERRORS - errors_before;
-  EXPECT_EQ(errors, 0u) << errors << " branches or addresses depend on the key or the message "
+  EXPECT_EQ(errors, 0u) << errors << " branches or addresses depend on the key, the message or the MAC "
                         << "(see the valgrind report above)";
 }
 

@@ -1,9 +1,12 @@
 // HMAC in libcrypthash against an HMAC written here over the reference libraries, on every kernel:
 // the four fixed-output instances, keys on and beside the block length and longer than it, the
-// message streamed in random pieces, clones, the C++ interface, every refused call, and the keyed
-// hashes gone from the struct after final and reset.
+// message streamed in random pieces, clones, verify, reset under the same key, the C++ interface,
+// every refused call, the keyed hashes gone from the struct after wipe, and nothing of the key or
+// the MAC left on the stack.
 #include <string.h>
 
+#include <algorithm>
+#include <functional>
 #include <random>
 
 #include "../include/crypthash.hpp"
@@ -128,41 +131,233 @@ TEST_P(LibcrypthashHmac, CopyIsAClone) {
   }
 }
 
+// ---- What the calls leave on the stack ----------------------------------------------------------
+
+// The stack the calls under test run on: far deeper than they go.
+constexpr size_t kStackDepth = 64 * 1024;
+
+// Reads and writes of the stack below the caller's frame, which no object of the program owns.
+#define CRYPTHASH_RAW_STACK __attribute__((noinline, no_sanitize("address")))
+
+// Zeroes the stack below the caller, so that what is found there later was left after this.
+CRYPTHASH_RAW_STACK void clear_stack_below() {
+  unsigned char area[kStackDepth];
+  memset(area, 0, sizeof area);
+  __asm__ __volatile__("" : : "r"(area) : "memory");
+}
+
+// Copies the kStackDepth bytes below the caller's frame: the frames of the calls it made last.
+CRYPTHASH_RAW_STACK void copy_stack_below(unsigned char *to) {
+  const volatile unsigned char *bottom =
+      static_cast<const unsigned char *>(__builtin_frame_address(0)) - kStackDepth;
+  for (size_t i = 0; i < kStackDepth; ++i) to[i] = bottom[i];
+}
+
+// The stack below the caller after `call` returns, with nothing called in between.
+[[gnu::noinline]] Bytes dead_stack_after(const std::function<void()> &call) {
+  Bytes dump(kStackDepth);
+  clear_stack_below();
+  call();
+  copy_stack_below(dump.data());
+  return dump;
+}
+
+// Whether any 12 consecutive bytes of `secret` lie in `dump`.
+bool holds_a_piece(const Bytes &dump, const Bytes &secret) {
+  constexpr size_t kPiece = 12;
+  for (size_t at = 0; at + kPiece <= secret.size(); ++at) {
+    if (std::search(dump.begin(), dump.end(), secret.begin() + at, secret.begin() + at + kPiece) != dump.end()) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// After every call that takes the key, no piece of it (nor of the key padded with ipad or opad)
+// is left on the stack the call ran on; after verify, no piece of the MAC. A key longer than the
+// block leaves its bytes past the last whole block in the final block of its digest.
+TEST_P(LibcrypthashHmac, LeavesNoKeyOrMacOnTheStack) {
+  if (RUNNING_ON_VALGRIND) GTEST_SKIP() << "memcheck refuses reads below the stack pointer";
+  // Each call once first: the dynamic linker's first resolution of a call saves the vector
+  // registers on the stack, with whatever the call before left in them.
+  {
+    crypthash_hmac_hasher m;
+    unsigned char mac[64];
+    crypthash_hmac(CRYPTHASH_SPONGE512, "k", 1, "m", 1, mac, sizeof mac);
+    crypthash_hmac_init(&m, CRYPTHASH_SPONGE512, "k", 1);
+    crypthash_hmac_update(&m, "m", 1);
+    crypthash_hmac_verify(&m, mac, sizeof mac);
+    crypthash_hmac_reset(&m);
+    crypthash_hmac_wipe(&m);
+  }
+  for (const Instance *instance : kKeyed) {
+    const size_t rate = static_cast<size_t>(instance->rate), n = static_cast<size_t>(instance->digest);
+    for (size_t key_bytes : {size_t{16}, rate + 40, size_t{300}}) {
+      SCOPED_TRACE(std::string(instance->name) + ", key " + std::to_string(key_bytes) + " bytes");
+      const Bytes key = random_bytes(key_bytes, 40 + key_bytes), message = random_bytes(50, 41);
+      Bytes ipad_key = key, opad_key = key;
+      for (uint8_t &b : ipad_key) b ^= 0x36;
+      for (uint8_t &b : opad_key) b ^= 0x5C;
+      const auto holds_the_key = [&](const Bytes &dump) {
+        return holds_a_piece(dump, key) || holds_a_piece(dump, ipad_key) || holds_a_piece(dump, opad_key);
+      };
+      const Bytes want = reference_hmac(*instance, key, message);
+      Bytes mac(n);
+      crypthash_hmac_hasher m;
+      int rc[3] = {-1, -1, -1};
+
+      EXPECT_FALSE(holds_the_key(dead_stack_after([&] {
+        rc[0] = crypthash_hmac(id_of(*instance), key.data(), key.size(), message.data(), message.size(),
+                               mac.data(), n);
+      }))) << "one-shot";
+      EXPECT_EQ(rc[0], 0);
+      EXPECT_EQ(to_hex(mac), to_hex(want));
+
+      EXPECT_FALSE(holds_the_key(dead_stack_after([&] {
+        rc[0] = crypthash_hmac_init(&m, id_of(*instance), key.data(), key.size());
+      }))) << "init";
+      ASSERT_EQ(rc[0], 0);
+
+      const Bytes dump = dead_stack_after([&] {
+        rc[0] = crypthash_hmac_update(&m, message.data(), message.size());
+        rc[1] = crypthash_hmac_verify(&m, want.data(), n);
+        rc[2] = crypthash_hmac_reset(&m);
+      });
+      EXPECT_EQ(rc[0], 0);
+      EXPECT_EQ(rc[1], 0) << "verify of the right MAC";
+      EXPECT_EQ(rc[2], 0);
+      EXPECT_FALSE(holds_the_key(dump)) << "update, verify and reset";
+      EXPECT_FALSE(holds_a_piece(dump, want)) << "verify";
+      crypthash_hmac_wipe(&m);
+    }
+  }
+}
+
 CRYPTHASH_KERNEL_SUITE(LibcrypthashHmac);
 
-// After final, and after reset in the middle of a message, the struct holds nothing that depends
-// on the key: two MACs under different keys leave the same bytes. Then only init is accepted.
-TEST(LibcrypthashHmacKey, ClearedAtFinalAndReset) {
+// reset starts a new message under the key, wherever the one before stood: the struct is then
+// byte for byte what init made, and gives the MAC of the next message.
+TEST(LibcrypthashHmacKey, ResetStartsAgainUnderTheKey) {
   for (const Instance *instance : kKeyed) {
     for (size_t key_bytes : key_lengths(*instance)) {
-      for (bool at_final : {true, false}) {
+      const Bytes key = random_bytes(key_bytes, 20 + key_bytes), message = random_bytes(300, 21);
+      const Bytes want = reference_hmac(*instance, key, message);
+      crypthash_hmac_hasher begun;
+      ASSERT_EQ(crypthash_hmac_init(&begun, id_of(*instance), key.data(), key.size()), 0);
+      const struct {
+        const char *after;
+        std::function<int(crypthash_hmac_hasher *)> call;
+      } before_reset[] = {
+          {"init", [](crypthash_hmac_hasher *) { return 0; }},
+          {"a message in part", [](crypthash_hmac_hasher *m) { return crypthash_hmac_update(m, "abc", 3); }},
+          {"final", [&](crypthash_hmac_hasher *m) {
+             Bytes mac(instance->digest);
+             crypthash_hmac_update(m, "abc", 3);
+             return crypthash_hmac_final(m, mac.data(), mac.size());
+           }},
+          {"a failed verify", [&](crypthash_hmac_hasher *m) {
+             Bytes wrong(instance->digest);
+             return crypthash_hmac_verify(m, wrong.data(), wrong.size()) == CRYPTHASH_ERROR_MISMATCH ? 0 : -1;
+           }},
+          {"a second reset", [](crypthash_hmac_hasher *m) { return crypthash_hmac_reset(m); }},
+      };
+      for (const auto &c : before_reset) {
+        SCOPED_TRACE(std::string(instance->name) + ", key " + std::to_string(key_bytes) + " bytes, reset after " +
+                     c.after);
+        crypthash_hmac_hasher m = begun;
+        ASSERT_EQ(c.call(&m), 0);
+        ASSERT_EQ(crypthash_hmac_reset(&m), 0);
+        EXPECT_EQ(memcmp(&m, &begun, sizeof m), 0) << "not the struct init made";
+        ASSERT_EQ(crypthash_hmac_update(&m, message.data(), message.size()), 0);
+        Bytes mac(instance->digest);
+        ASSERT_EQ(crypthash_hmac_final(&m, mac.data(), mac.size()), 0);
+        EXPECT_EQ(to_hex(mac), to_hex(want));
+      }
+      crypthash_hmac_wipe(&begun);
+    }
+  }
+}
+
+// wipe, at any point, leaves nothing that depends on the key: two MACs under different keys
+// leave the same bytes. Then only init is accepted, and starts afresh.
+TEST(LibcrypthashHmacKey, WipeForgetsTheKey) {
+  for (const Instance *instance : kKeyed) {
+    for (size_t key_bytes : key_lengths(*instance)) {
+      for (bool after_final : {false, true}) {
         SCOPED_TRACE(std::string(instance->name) + ", key " + std::to_string(key_bytes) +
-                     (at_final ? " bytes, final" : " bytes, reset"));
+                     (after_final ? " bytes, after final" : " bytes, mid-message"));
         crypthash_hmac_hasher m[2];
+        Bytes mac(instance->digest);
         for (int i = 0; i < 2; ++i) {
           const Bytes key = random_bytes(key_bytes, 10 + i);
           memset(&m[i], 0, sizeof m[i]);
           ASSERT_EQ(crypthash_hmac_init(&m[i], id_of(*instance), key.data(), key.size()), 0);
           ASSERT_EQ(crypthash_hmac_update(&m[i], "abc", 3), 0);
-          Bytes mac(instance->digest);
-          ASSERT_EQ(at_final ? crypthash_hmac_final(&m[i], mac.data(), mac.size()) : crypthash_hmac_reset(&m[i]), 0);
+          if (after_final) {
+            ASSERT_EQ(crypthash_hmac_final(&m[i], mac.data(), mac.size()), 0);
+          }
+          ASSERT_EQ(crypthash_hmac_wipe(&m[i]), 0);
         }
         EXPECT_EQ(memcmp(&m[0], &m[1], sizeof m[0]), 0) << "bytes of the struct still depend on the key";
-        Bytes mac(instance->digest);
         EXPECT_EQ(crypthash_hmac_update(&m[0], "d", 1), CRYPTHASH_ERROR_FINISHED);
         EXPECT_EQ(crypthash_hmac_final(&m[0], mac.data(), mac.size()), CRYPTHASH_ERROR_FINISHED);
-        EXPECT_EQ(crypthash_hmac_reset(&m[0]), CRYPTHASH_OK) << "a second reset has nothing to clear";
+        EXPECT_EQ(crypthash_hmac_verify(&m[0], mac.data(), mac.size()), CRYPTHASH_ERROR_FINISHED);
+        EXPECT_EQ(crypthash_hmac_reset(&m[0]), CRYPTHASH_ERROR_FINISHED);
+        EXPECT_EQ(crypthash_hmac_wipe(&m[0]), 0) << "a second wipe";
+        EXPECT_EQ(memcmp(&m[0], &m[1], sizeof m[0]), 0) << "the second wipe changed the struct";
         const Bytes key = random_bytes(key_bytes, 12);
         ASSERT_EQ(crypthash_hmac_init(&m[0], id_of(*instance), key.data(), key.size()), 0);
         ASSERT_EQ(crypthash_hmac_final(&m[0], mac.data(), mac.size()), 0);
-        EXPECT_EQ(to_hex(mac), to_hex(reference_hmac(*instance, key, {}))) << "init after the end starts afresh";
+        EXPECT_EQ(to_hex(mac), to_hex(reference_hmac(*instance, key, {}))) << "init after wipe starts afresh";
       }
+    }
+  }
+  // A struct that never went through init is cleared whole.
+  crypthash_hmac_hasher m;
+  memset(&m, 0xA5, sizeof m);
+  EXPECT_EQ(crypthash_hmac_wipe(&m), 0);
+  EXPECT_EQ(to_hex(Bytes(reinterpret_cast<uint8_t *>(&m), reinterpret_cast<uint8_t *>(&m + 1))),
+            to_hex(Bytes(sizeof m, 0)));
+  EXPECT_EQ(crypthash_hmac_wipe(nullptr), CRYPTHASH_ERROR_NULL);
+}
+
+// verify gives 0 for the MAC and CRYPTHASH_ERROR_MISMATCH for any other value of its length,
+// the first or the last byte changed by one bit among them; either way the message is ended.
+TEST(LibcrypthashHmacKey, VerifyComparesTheWholeMac) {
+  for (const Instance *instance : kKeyed) {
+    const size_t n = static_cast<size_t>(instance->digest);
+    const Bytes key = random_bytes(300, 30), message = random_bytes(100, 31);
+    const Bytes want = reference_hmac(*instance, key, message);
+    const auto changed = [&](size_t at, uint8_t bits) {
+      Bytes b = want;
+      b[at] ^= bits;
+      return b;
+    };
+    const struct {
+      const char *what;
+      Bytes expected;
+      int result;
+    } cases[] = {
+        {"the MAC", want, CRYPTHASH_OK},
+        {"first byte", changed(0, 0x80), CRYPTHASH_ERROR_MISMATCH},
+        {"last byte", changed(n - 1, 0x01), CRYPTHASH_ERROR_MISMATCH},
+        {"every byte", Bytes(n, 0), CRYPTHASH_ERROR_MISMATCH},
+    };
+    for (const auto &c : cases) {
+      crypthash_hmac_hasher m;
+      ASSERT_EQ(crypthash_hmac_init(&m, id_of(*instance), key.data(), key.size()), 0);
+      ASSERT_EQ(crypthash_hmac_update(&m, message.data(), message.size()), 0);
+      EXPECT_EQ(crypthash_hmac_verify(&m, c.expected.data(), c.expected.size()), c.result)
+          << instance->name << ", " << c.what;
+      EXPECT_EQ(crypthash_hmac_verify(&m, want.data(), n), CRYPTHASH_ERROR_FINISHED)
+          << instance->name << ", " << c.what << ": verify ends the message";
+      crypthash_hmac_wipe(&m);
     }
   }
 }
 
 // The MAC struct a refused call starts from.
-enum class Start { fresh, finished, zeroed, garbage, mixed_instances, bad_inner, bad_outer };
+enum class Start { fresh, finished, zeroed, garbage, mixed_instances, bad_inner, bad_outer, bad_keyed };
 
 crypthash_hmac_hasher start(Start s) {
   crypthash_hmac_hasher m;
@@ -181,6 +376,7 @@ crypthash_hmac_hasher start(Start s) {
     case Start::mixed_instances: crypthash_init(&m.outer_, CRYPTHASH_SPONGE384); break;
     case Start::bad_inner: m.inner_.check_ ^= 1; break;
     case Start::bad_outer: m.outer_.check_ ^= 1; break;
+    case Start::bad_keyed: m.keyed_.check_ ^= 1; break;
   }
   return m;
 }
@@ -211,7 +407,14 @@ TEST(LibcrypthashHmacRefusals, EveryMisuseIsRefusedAndWritesNothing) {
       {"final of 63 bytes", Start::fresh, [&](M m, O out) { return crypthash_hmac_final(m, out, 63); }, CRYPTHASH_ERROR_LENGTH},
       {"final of 65 bytes", Start::fresh, [&](M m, O out) { return crypthash_hmac_final(m, out, 65); }, CRYPTHASH_ERROR_LENGTH},
       {"final of 0 bytes", Start::fresh, [&](M m, O out) { return crypthash_hmac_final(m, out, 0); }, CRYPTHASH_ERROR_LENGTH},
+      {"verify of NULL", Start::fresh, [&](M, O out) { return crypthash_hmac_verify(nullptr, out, 64); }, CRYPTHASH_ERROR_NULL},
+      {"verify against NULL", Start::fresh, [&](M m, O) { return crypthash_hmac_verify(m, nullptr, 64); }, CRYPTHASH_ERROR_NULL},
+      {"verify of 63 bytes", Start::fresh, [&](M m, O out) { return crypthash_hmac_verify(m, out, 63); }, CRYPTHASH_ERROR_LENGTH},
+      {"verify of 65 bytes", Start::fresh, [&](M m, O out) { return crypthash_hmac_verify(m, out, 65); }, CRYPTHASH_ERROR_LENGTH},
+      {"verify of 0 bytes", Start::fresh, [&](M m, O out) { return crypthash_hmac_verify(m, out, 0); }, CRYPTHASH_ERROR_LENGTH},
+      {"verify after final", Start::finished, [&](M m, O out) { return crypthash_hmac_verify(m, out, 64); }, CRYPTHASH_ERROR_FINISHED},
       {"reset of NULL", Start::fresh, [&](M, O) { return crypthash_hmac_reset(nullptr); }, CRYPTHASH_ERROR_NULL},
+      {"wipe of NULL", Start::fresh, [&](M, O) { return crypthash_hmac_wipe(nullptr); }, CRYPTHASH_ERROR_NULL},
       {"one-shot of xof128", Start::fresh, [&](M, O out) { return crypthash_hmac(CRYPTHASH_XOF128, key, 4, key, 4, out, 64); }, CRYPTHASH_ERROR_MODE},
       {"one-shot of instance 6", Start::fresh, [&](M, O out) { return crypthash_hmac(static_cast<crypthash_instance>(6), key, 4, key, 4, out, 64); }, CRYPTHASH_ERROR_INSTANCE},
       {"one-shot with a NULL key", Start::fresh, [&](M, O out) { return crypthash_hmac(CRYPTHASH_SPONGE512, nullptr, 4, key, 4, out, 64); }, CRYPTHASH_ERROR_NULL},
@@ -235,17 +438,18 @@ TEST(LibcrypthashHmacRefusals, UninitialisedOrCorrupted) {
   const std::pair<const char *, std::function<int(crypthash_hmac_hasher *, unsigned char *)>> calls[] = {
       {"update", [](crypthash_hmac_hasher *m, unsigned char *) { return crypthash_hmac_update(m, "x", 1); }},
       {"final", [](crypthash_hmac_hasher *m, unsigned char *out) { return crypthash_hmac_final(m, out, 64); }},
+      {"verify", [](crypthash_hmac_hasher *m, unsigned char *out) { return crypthash_hmac_verify(m, out, 64); }},
       {"reset", [](crypthash_hmac_hasher *m, unsigned char *) { return crypthash_hmac_reset(m); }},
   };
   const std::pair<const char *, Start> starts[] = {
       {"zeroed", Start::zeroed},           {"garbage", Start::garbage},
       {"mixed", Start::mixed_instances},   {"inner check", Start::bad_inner},
-      {"outer check", Start::bad_outer},
+      {"outer check", Start::bad_outer},   {"keyed check", Start::bad_keyed},
   };
   for (const auto &[start_name, s] : starts) {
     for (const auto &[call_name, call] : calls) {
-      // The outer hash is first used at final; an update goes to the inner one alone.
-      if (s == Start::bad_outer && std::string(call_name) == "update") continue;
+      // An update goes to the inner hash alone; the others are checked by the calls that use them.
+      if ((s == Start::bad_outer || s == Start::bad_keyed) && std::string(call_name) == "update") continue;
       crypthash_hmac_hasher m = start(s);
       const crypthash_hmac_hasher before = m;
       Bytes out(256, 0xA5);
@@ -274,11 +478,28 @@ TEST(LibcrypthashHmacCpp, ValueTypeAndOneShot) {
   ASSERT_EQ(copy.update(std::string("c")), Error::ok);
   EXPECT_EQ(crypthash::to_hex(*copy.final()), want);
 
+  // reset() after final() starts under the same key; verify() compares and ends the message.
+  ASSERT_EQ(m.reset(), Error::ok);
+  ASSERT_EQ(m.update("abc"), Error::ok);
+  HmacFsponge1024::Digest mac = *crypthash::hmac<Fsponge1024>(key, "abc");
+  EXPECT_EQ(m.verify(mac), Error::ok);
+  EXPECT_EQ(m.verify(mac), Error::finished);
+  ASSERT_EQ(m.reset(), Error::ok);
+  mac[127] ^= 1;
+  EXPECT_EQ(m.verify(mac), Error::mismatch);
+  ASSERT_EQ(m.reset(), Error::ok);
+  EXPECT_EQ(m.verify(mac.data(), 127), Error::length);
+  m.wipe();
+  EXPECT_EQ(m.reset(), Error::finished);
+  EXPECT_EQ(m.update("x"), Error::finished);
+
   HmacSponge512 null_key(static_cast<const char *>(nullptr));
   EXPECT_EQ(null_key.update("x"), Error::null);
   EXPECT_EQ(null_key.final().error(), Error::null);
+  EXPECT_EQ(null_key.verify(mac.data(), 64), Error::null);
+  EXPECT_EQ(null_key.reset(), Error::null);
   EXPECT_EQ(crypthash::hmac<Sponge512>(static_cast<const char *>(nullptr), "x").error(), Error::null);
-  EXPECT_STREQ(crypthash::message(Error::state), crypthash_strerror(CRYPTHASH_ERROR_STATE));
+  EXPECT_STREQ(crypthash::message(Error::mismatch), crypthash_strerror(CRYPTHASH_ERROR_MISMATCH));
 }
 
 }  // namespace

@@ -216,8 +216,8 @@ TEST(LibcrypthashQueries, InstancesAndErrors) {
   }
 
   std::set<std::string> messages;
-  for (int code = CRYPTHASH_OK; code <= CRYPTHASH_ERROR_STATE; ++code) messages.insert(crypthash_strerror(code));
-  EXPECT_EQ(messages.size(), size_t(CRYPTHASH_ERROR_STATE + 1)) << "one message per code";
+  for (int code = CRYPTHASH_OK; code <= CRYPTHASH_ERROR_MISMATCH; ++code) messages.insert(crypthash_strerror(code));
+  EXPECT_EQ(messages.size(), size_t(CRYPTHASH_ERROR_MISMATCH + 1)) << "one message per code";
   EXPECT_STREQ(crypthash_strerror(-1), crypthash_strerror(100));
   EXPECT_EQ(messages.count(crypthash_strerror(100)), 0u);
   EXPECT_STREQ(crypthash_version(), CRYPTHASH_VERSION_STRING);

@@ -117,7 +117,10 @@ class Checker {
     }
     // The task holds the line's name from now on: one copy of a long line.
     Task task = make_task(std::move(item.line.file), *item.line.instance, item.line.bits, library);
-    if (keys_ != nullptr) task.mac = keys_->begun(*task.instance);
+    if (keys_ != nullptr) {
+      task.mac = keys_->begun(*task.instance);
+      task.expected_mac = item.line.digest;
+    }
     run_.hash(std::move(item), std::move(task));
   }
 
@@ -167,6 +170,8 @@ class Checker {
   }
 
   bool matches(Job &job, const std::vector<unsigned char> &want) {
+    // A MAC is compared by crypthash_hmac_verify, in constant time, as it is computed.
+    if (job.task.mac != nullptr) return job.outcome.mac_matches;
     size_t at = 0;
     bool same = true;
     each_output_piece(job.outcome, want.size(), [&](const unsigned char *p, size_t n) {

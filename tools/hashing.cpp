@@ -184,8 +184,10 @@ void Hashing::hash_one(Job &job, std::unique_ptr<unsigned char[]> &chunk, Small 
   crypthash_hasher h;
   crypthash_hmac_hasher m;
   int rc = CRYPTHASH_OK;
+  const bool verify = task.mac != nullptr && !task.expected_mac.empty();
   if (task.mac != nullptr) {
-    o.output.resize(output_bytes(task));  // before the copy of the keyed hash, which is wiped
+    // Before the copy of the keyed hash, which is wiped; a MAC that is verified is never output.
+    if (!verify) o.output.resize(output_bytes(task));
     m = *task.mac;
   } else {
     rc = crypthash_init(&h, library_instance(*task.instance));
@@ -212,7 +214,12 @@ void Hashing::hash_one(Job &job, std::unique_ptr<unsigned char[]> &chunk, Small 
   }
   release_stdin(job, stdin_released);
   if (task.mac != nullptr) {
-    if (o.error == 0 && rc == CRYPTHASH_OK) {
+    if (o.error == 0 && rc == CRYPTHASH_OK && verify) {
+      // In constant time, in the library: a mismatch is a result, not a failure.
+      rc = crypthash_hmac_verify(&m, task.expected_mac.data(), task.expected_mac.size());
+      o.mac_matches = rc == CRYPTHASH_OK;
+      if (rc == CRYPTHASH_ERROR_MISMATCH) rc = CRYPTHASH_OK;
+    } else if (o.error == 0 && rc == CRYPTHASH_OK) {
       rc = crypthash_hmac_final(&m, o.output.data(), o.output.size());
     }
     wipe(&m, sizeof m);  // the copy of the keyed hashes, whatever became of the MAC

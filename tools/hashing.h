@@ -30,6 +30,7 @@ struct Task {
   uint64_t bits = 0;                  // the output length; a fixed-output instance's own
   CryptHashFn library = nullptr;      // -i FORM: its CryptHash; null: libcrypthash
   const crypthash_hmac_hasher *mac = nullptr;  // --hmac: the keyed hash to copy; null: a digest
+  std::vector<unsigned char> expected_mac;     // -c --hmac: compared by crypthash_hmac_verify
   uint64_t stdin_turn = UINT64_MAX;   // inputs named "-" are read in the order given
 };
 
@@ -40,6 +41,7 @@ struct Outcome {
   std::vector<unsigned char> output;  // the output, or empty when `squeezer` holds it
   bool squeeze = false;               // the output is to be squeezed from `squeezer`
   crypthash_hasher squeezer;
+  bool mac_matches = false;           // -c --hmac: the MAC equals task.expected_mac
 
   bool ok() const { return error == 0 && failure.empty(); }
 };

@@ -73,7 +73,7 @@ bool is_standard_input(const std::string &file) {
 
 MacKeys::~MacKeys() {
   for (size_t i = 0; i < CRYPTHASH_INSTANCE_COUNT; ++i) {
-    if (ready_[i]) crypthash_hmac_reset(&begun_[i]);
+    if (ready_[i]) crypthash_hmac_wipe(&begun_[i]);
   }
   wipe(begun_, sizeof begun_);
 }

@@ -414,7 +414,7 @@ bool parse_options(int argc, char **argv, Options &opts, Console &console) {
       return usage_error(console, std::string(opts.instance->name) + " has no HMAC: " +
                                       crypthash_strerror(rc));
     }
-    crypthash_hmac_reset(&probe);
+    crypthash_hmac_wipe(&probe);
     opts.tag = !opts.check && !opts.raw;  // a MAC line has the tagged form only
   }
   const Instance &instance = *opts.instance;

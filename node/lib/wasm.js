@@ -19,12 +19,12 @@
 // (through the browser module) the caller passes { bytes }, { module } or { instance }.
 
 const HASHER_SIZE = 448; // CRYPTHASH_HASHER_SIZE
-const HMAC_HASHER_SIZE = 2 * HASHER_SIZE; // CRYPTHASH_HMAC_HASHER_SIZE
+const HMAC_HASHER_SIZE = 3 * HASHER_SIZE; // CRYPTHASH_HMAC_HASHER_SIZE
 const SCRATCH_SIZE = 64 * 1024;
 
 // libcrypthash's error codes (enum crypthash_error), by value.
 const ERROR_NAMES = ['OK', 'NULL', 'INSTANCE', 'HASHER', 'FINISHED', 'PARTIAL', 'LENGTH', 'MODE',
-  'KERNEL', 'UNSUPPORTED', 'STATE'];
+  'KERNEL', 'UNSUPPORTED', 'STATE', 'MISMATCH'];
 const ERROR_FINISHED = 4;
 const ERROR_KERNEL = 8;
 

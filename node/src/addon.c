@@ -38,7 +38,7 @@ static const char *const kErrorCodes[] = {
     "ERR_CRYPTHASH_OK",       "ERR_CRYPTHASH_NULL",     "ERR_CRYPTHASH_INSTANCE",
     "ERR_CRYPTHASH_HASHER",   "ERR_CRYPTHASH_FINISHED", "ERR_CRYPTHASH_PARTIAL",
     "ERR_CRYPTHASH_LENGTH",   "ERR_CRYPTHASH_MODE",     "ERR_CRYPTHASH_KERNEL",
-    "ERR_CRYPTHASH_UNSUPPORTED", "ERR_CRYPTHASH_STATE"};
+    "ERR_CRYPTHASH_UNSUPPORTED", "ERR_CRYPTHASH_STATE",  "ERR_CRYPTHASH_MISMATCH"};
 
 static const char *error_code(int rc) {
   if (rc >= 0 && (size_t)rc < sizeof kErrorCodes / sizeof kErrorCodes[0]) return kErrorCodes[rc];

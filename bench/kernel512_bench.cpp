@@ -1,10 +1,15 @@
 // Micro benchmark of the AVX-512 kernels (kernels/simd512/) for fsponge768, sponge384 and xof160: the
-// single-state kernel with each rotation, the four-state kernel on four messages, the fastest
+// single-state kernel with each rotation, crypthash_hash_many's group entry on four messages (the
+// four-state kernel, final blocks included) and on two (the two-state kernel), the fastest
 // existing 128-bit libraries (dlopen) and OpenSSL's SHA-512 and BLAKE2b-512, all in one run with
 // the repetitions interleaved, as timestamp-counter ticks per byte (median) and as ratios to the
 // peers. It also times the vector instructions the rounds are made of, on chains of dependent and
-// of independent instructions, and sets each kernel against the bounds those give: the dependency
-// path of one round (single state) and the issue rate (four states).
+// of independent instructions (the three-input logic through each operand), and sets each kernel
+// against the bounds those give: the dependency path of one round (single state) and the issue
+// rate (four states). Ticks become core cycles through a dependent chain of multiplies run beside
+// 512-bit instructions, so at the clock the 512-bit code runs at (which can be lower than the
+// scalar one). Every figure is a median. On a processor without AVX-512 it says what it skips and
+// exits with 0.
 //
 // Usage: kernel512_bench [repetitions]   (default 11, at least 9)
 #include <dlfcn.h>
@@ -27,6 +32,7 @@
 #include "../kernels/simd512/cpu512.h"
 #include "../kernels/simd512/kernel512.h"
 #include "../kernels/simd512/kernel512x4.h"
+#include "../libcrypthash/four_messages.h"
 
 #ifndef CRYPTHASH_LIBRARY_DIR
 #error "CRYPTHASH_LIBRARY_DIR must name the directory of the built libraries"
@@ -55,25 +61,14 @@ void hash1(const unsigned char *const *msg, size_t len, unsigned char *out) {
   }
 }
 
-// Four messages of one length: the full blocks four at a time, the final blocks one by one.
-template <const Instance &I, class R>
-void hash4(const unsigned char *const *msg, size_t len, unsigned char *out) {
-  using K4 = Kernel512x4<I, R>;
-  using K = Kernel512<I, R>;
-  const uint64_t full = len / I.rate, rembits = 8 * uint64_t{len % I.rate};
-  typename K4::Lanes4 x4;
-  K4::clear(x4);
-  absorb_blocks<K4>(x4, typename K4::Blocks{{msg[0], msg[1], msg[2], msg[3]}}, full);
-  alignas(64) unsigned char states[4][256];
-  unsigned char *const to[4] = {states[0], states[1], states[2], states[3]};
-  K4::store_states(to, x4);
-  constexpr int kOut = I.fixed_output() ? I.digest : 64;
-  for (int s = 0; s < 4; ++s) {
-    typename K::Lanes x;
-    K::load_state(x, states[s]);
-    absorb_final_block<K>(x, msg[s] + full * I.rate, rembits);
-    K::template store_bytes<I.fixed_output() ? I.digest_offset() : 0, kOut>(out + 128 * s, x);
-  }
+// Messages of one length through crypthash_hash_many's group entry: N at once (4: the four-state
+// kernel, 2: the two-state one), the final blocks in the lanes; outputs 128 bytes apart.
+template <const Instance &I, class R, int N>
+void hash_group(const unsigned char *const *msg, size_t len, unsigned char *out) {
+  using Group = lib::GroupOfMessages<Kernel512<I, R>, Kernel512x4<I, R>, simd512::Kernel512x2<I, R>>;
+  const uint64_t bits[4] = {8 * uint64_t{len}, 8 * uint64_t{len}, 8 * uint64_t{len}, 8 * uint64_t{len}};
+  unsigned char *const outs[4] = {out, out + 128, out + 256, out + 384};
+  Group::hash(N, msg, bits, outs, 64);
 }
 
 // ---- Subjects -----------------------------------------------------------------------------------
@@ -96,10 +91,11 @@ void add_instance(std::vector<Subject> &subjects, simd512::Avx512Level level) {
   }
   subjects.push_back({inst, "kernel512 avx512f", 1, hash1<I, simd512::RotationAvx512F>});
   if (level >= simd512::Avx512Level::vbmi2) {
-    subjects.push_back({inst, "kernel512x4 vbmi2", 4, hash4<I, simd512::RotationVbmi2>});
+    subjects.push_back({inst, "kernel512x4 vbmi2", 4, hash_group<I, simd512::RotationVbmi2, 4>});
+    subjects.push_back({inst, "kernel512x2 vbmi2", 2, hash_group<I, simd512::RotationVbmi2, 2>});
   }
-  subjects.push_back({inst, "kernel512x4 avx512f", 4, hash4<I, simd512::RotationAvx512F>});
-  const int hashbitlen = I.fixed_output() ? 8 * I.digest : 512;
+  subjects.push_back({inst, "kernel512x4 avx512f", 4, hash_group<I, simd512::RotationAvx512F, 4>});
+  subjects.push_back({inst, "kernel512x2 avx512f", 2, hash_group<I, simd512::RotationAvx512F, 2>});
   for (const char *form : {"fast", "opt", "vec"}) {
     const std::string path = std::string(CRYPTHASH_LIBRARY_DIR) + "/lib" + inst + "_" + form + ".so";
     void *lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -107,9 +103,8 @@ void add_instance(std::vector<Subject> &subjects, simd512::Avx512Level level) {
     auto fn = reinterpret_cast<CryptHashFn>(dlsym(lib, "CryptHash"));
     if (fn == nullptr) continue;
     subjects.push_back({inst, std::string("lib") + inst + "_" + form, 1,
-                        [fn, hashbitlen](const unsigned char *const *msg, size_t len,
-                                         unsigned char *out) {
-                          fn(hashbitlen, msg[0], 8 * uint64_t{len}, out);
+                        [fn](const unsigned char *const *msg, size_t len, unsigned char *out) {
+                          fn(I.fixed_output() ? 8 * I.digest : 512, msg[0], 8 * uint64_t{len}, out);
                         }});
   }
 }
@@ -139,38 +134,61 @@ double tsc_per_ns() {
   return double(t1 - t0) / ((b.tv_sec - a.tv_sec) * 1e9 + (b.tv_nsec - a.tv_nsec));
 }
 
-// TSC ticks per iteration of `body` (eight instructions), best of five.
-template <class Body>
-double ticks_per_8(Body body) {
-  constexpr int kIterations = 1 << 20;
-  double best = 1e30;
-  for (int r = 0; r < 5; ++r) {
-    const uint64_t t0 = __rdtsc();
-    for (int i = 0; i < kIterations; ++i) body();
-    best = std::min(best, double(__rdtsc() - t0) / kIterations);
-  }
-  return best / 8;
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
 }
 
+// TSC ticks per iteration of `body` (eight instructions), median of nine.
+template <class Body>
+double ticks_per_8(Body body) {
+  constexpr int kIterations = 1 << 18;
+  std::vector<double> runs;
+  for (int r = 0; r < 9; ++r) {
+    const uint64_t t0 = __rdtsc();
+    for (int i = 0; i < kIterations; ++i) body();
+    runs.push_back(double(__rdtsc() - t0) / kIterations);
+  }
+  return median(runs) / 8;
+}
+
+#define CRYPTHASH_X4(insn) insn "\n\t" insn "\n\t" insn "\n\t" insn "\n\t"
 #define CRYPTHASH_X8(insn) insn "\n\t" insn "\n\t" insn "\n\t" insn "\n\t" insn "\n\t" insn "\n\t" insn "\n\t" insn "\n\t"
 
 struct Timings {
-  double tsc_per_cycle;  // from a chain of 64-bit multiplies, 3 cycles each
-  // latencies, in core cycles
-  double ternlog, permq, shufi, shufd, shufb, shrdv, rorv;
+  double tsc_per_cycle;         // a chain of 64-bit multiplies (3 cycles each) beside zmm code
+  double tsc_per_scalar_cycle;  // the same chain alone
+  // latencies, in core cycles; vpternlogq through its destination and through each other operand
+  double ternlog, ternlog_b, ternlog_c, permq, shufi, shufd, shufb, shrdv, rorv;
   // independent instructions per cycle
   double ternlog_rate, permq_rate, shufd_rate;
 };
 
 Timings time_instructions(bool vbmi2) {
   Timings t{};
-  // The chains run through fixed registers, so that each call continues the last one's.
+  // The chains run through fixed registers, so that each call continues the last one's. The
+  // clock chain runs beside independent zmm logic (which fits in the pipes the multiplies leave),
+  // so that it is timed at the clock of 512-bit code.
+  t.tsc_per_scalar_cycle = ticks_per_8([] {
+                             __asm__ volatile(CRYPTHASH_X8("imul %%rax, %%rax") ::: "rax", "cc");
+                           }) / 3;
   t.tsc_per_cycle = ticks_per_8([] {
-                      __asm__ volatile(CRYPTHASH_X8("imul %%rax, %%rax") ::: "rax", "cc");
+                      __asm__ volatile(CRYPTHASH_X8("imul %%rax, %%rax\n\tvpternlogq $0x96, %%zmm1, %%zmm2, %%zmm24")
+                                       ::: "rax", "cc", "xmm24");
                     }) / 3;
   auto cycles = [&](double ticks) { return ticks / t.tsc_per_cycle; };
   t.ternlog = cycles(ticks_per_8([] {
     __asm__ volatile(CRYPTHASH_X8("vpternlogq $0x96, %%zmm1, %%zmm2, %%zmm0") ::: "xmm0");
+  }));
+  // Through the second and the third operand: the result of each feeds the next one's operand
+  // only (the destinations alternate, two steps back on the chain).
+  t.ternlog_b = cycles(ticks_per_8([] {
+    __asm__ volatile(CRYPTHASH_X4("vpternlogq $0x96, %%zmm1, %%zmm0, %%zmm3\n\t"
+                                  "vpternlogq $0x96, %%zmm1, %%zmm3, %%zmm0") ::: "xmm0", "xmm3");
+  }));
+  t.ternlog_c = cycles(ticks_per_8([] {
+    __asm__ volatile(CRYPTHASH_X4("vpternlogq $0x96, %%zmm0, %%zmm1, %%zmm3\n\t"
+                                  "vpternlogq $0x96, %%zmm3, %%zmm1, %%zmm0") ::: "xmm0", "xmm3");
   }));
   t.permq = cycles(ticks_per_8([] {
     __asm__ volatile(CRYPTHASH_X8("vpermq %%zmm0, %%zmm1, %%zmm0") ::: "xmm0");
@@ -252,19 +270,16 @@ Bounds bounds(const Timings &t, bool vbmi2) {
   return {path / 4, issue1 / 4, issue4 / 4};
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
   const int repetitions = argc > 1 ? std::max(9, atoi(argv[1])) : 11;
   const simd512::Avx512Level level = simd512::avx512_level();
   if (level == simd512::Avx512Level::none) {
-    printf("This processor or operating system lacks AVX-512F/VL/BW/DQ (or does not save the ZMM "
-           "state): nothing to measure.\n");
+    printf("kernel512_bench: this processor or operating system lacks AVX-512F/VL/BW/DQ (or does "
+           "not save the ZMM state), so everything is skipped: the instruction probes, the "
+           "single-, four- and two-state kernels with both rotations, and their comparison with "
+           "the 128-bit libraries, SHA-512 and BLAKE2b-512.\n");
     return 0;
   }
   const bool vbmi2 = level >= simd512::Avx512Level::vbmi2;
@@ -290,9 +305,9 @@ int main(int argc, char **argv) {
                                        messages[2].data(), messages[3].data()};
   alignas(64) unsigned char out[4 * 128], one_out[128];
 
-  // The four-state hashes agree with the single-state ones (and so with the tests' reference).
+  // The group hashes agree with the single-state ones (and so with the tests' reference).
   for (const Subject &s : subjects) {
-    if (s.streams != 4) continue;
+    if (s.streams == 1) continue;
     const std::string single = s.name.substr(0, 9) + s.name.substr(11);  // kernel512 <rotation>
     for (const Subject &t : subjects) {
       if (t.instance != s.instance || t.name != single) continue;
@@ -302,7 +317,7 @@ int main(int argc, char **argv) {
       }
       for (const size_t len : {kShort, kLong}) {
         s.run(msg, len, out);
-        for (int k = 0; k < 4; ++k) {
+        for (int k = 0; k < s.streams; ++k) {
           t.run(msg + k, len, one_out);
           if (memcmp(out + 128 * k, one_out, digest) != 0) {
             fprintf(stderr, "%s %s disagrees with %s\n", s.instance.c_str(), s.name.c_str(),
@@ -337,12 +352,16 @@ int main(int argc, char **argv) {
   for (size_t k = 0; k < ticks.size(); ++k) subjects[k / 2].median[k % 2] = median(ticks[k]);
   const Subject &sha = subjects[0], &blake = subjects[1];
 
-  printf("AVX-512 kernels, %s; TSC %.0f MHz, %.3f TSC ticks per core cycle; median of %d "
-         "interleaved repetitions, pinned to one core\n\n",
-         simd512::level_name(level), tsc_rate * 1000, timing.tsc_per_cycle, repetitions);
-  printf("Instruction timings (core cycles): vpternlogq %.2f, vpermq %.2f, vshufi64x2 %.2f, "
-         "vpshufd %.2f, vpshufb %.2f, vprorvq %.2f",
-         timing.ternlog, timing.permq, timing.shufi, timing.shufd, timing.shufb, timing.rorv);
+  printf("AVX-512 kernels, %s; TSC %.0f MHz, %.3f TSC ticks per core cycle beside zmm code "
+         "(%.3f for scalar code alone); median of %d interleaved repetitions, pinned to one "
+         "core\n\n",
+         simd512::level_name(level), tsc_rate * 1000, timing.tsc_per_cycle,
+         timing.tsc_per_scalar_cycle, repetitions);
+  printf("Instruction timings (core cycles): vpternlogq %.2f (through the destination; %.2f, "
+         "%.2f through the second, third operand), vpermq %.2f, vshufi64x2 %.2f, vpshufd %.2f, "
+         "vpshufb %.2f, vprorvq %.2f",
+         timing.ternlog, timing.ternlog_b, timing.ternlog_c, timing.permq, timing.shufi,
+         timing.shufd, timing.shufb, timing.rorv);
   if (vbmi2) printf(", vpshrdvq %.2f", timing.shrdv);
   printf(" latency; per cycle: %.2f vpternlogq, %.2f vpermq, %.2f vpshufd\n\n",
          timing.ternlog_rate, timing.permq_rate, timing.shufd_rate);
@@ -366,13 +385,16 @@ int main(int argc, char **argv) {
                                timing.tsc_per_cycle;
       if (s.streams == 4) {
         printf(" %8.1f %6s %7.2f", per_round, "", per_round / b.issue4);
+      } else if (s.streams == 2) {
+        printf(" %8.1f %6s %7.2f", per_round, "", per_round / (2 * b.issue1));
       } else {
         printf(" %8.1f %6.2f %7.2f", per_round, per_round / b.path, per_round / b.issue1);
       }
     }
     printf("\n");
   }
-  printf("\nc/round: core cycles per round at 1 MiB (per four-state round for kernel512x4). "
+  printf("\nc/round: core cycles per round at 1 MiB (per four-state round for kernel512x4, per "
+         "pair of rounds for kernel512x2). "
          "x path: against the dependency\npath of one round from the latencies above; x issue: "
          "against the issue bound of one round from the\nrates above (what binds where vector "
          "issue is narrow).\n");

@@ -146,12 +146,13 @@ CRYPTHASH_API size_t crypthash_block_size(enum crypthash_instance instance);
 
 /* The name of the code path in use ("portable", "avx", "avx512vl", "avx2", ...). */
 CRYPTHASH_API const char *crypthash_kernel(void);
-/* The names of every kernel this build has, fastest first, then NULL. */
+/* The names of every kernel this build has, fastest kind of code first, then NULL. */
 CRYPTHASH_API const char *const *crypthash_kernels(void);
 /* 1 if this processor and operating system can run the kernel, 0 if not or if unknown. */
 CRYPTHASH_API int crypthash_kernel_supported(const char *name);
-/* Uses the named kernel for the whole process from now on; NULL returns to the automatic choice,
- * the first kernel of crypthash_kernels() that this machine runs. A kernel this machine cannot
+/* Uses the named kernel for the whole process from now on; NULL returns to the automatic choice:
+ * the first kernel of crypthash_kernels() that this machine runs, or on a processor family measured
+ * to favour another order, the first of that order that it runs. A kernel this machine cannot
  * run is refused (CRYPTHASH_ERROR_UNSUPPORTED), never executed; an unknown name is refused with
  * CRYPTHASH_ERROR_KERNEL. Hashers in progress continue on the new kernel.
  * The environment variable CRYPTHASH_KERNEL, read once at the first call that hashes or asks for

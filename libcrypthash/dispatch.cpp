@@ -42,9 +42,42 @@ const Kernel *find(const char *name) {
   return nullptr;
 }
 
-// The first kernel this machine runs. The list ends in the portable kernel, which needs only
-// what the architecture's baseline has.
+#if defined(__x86_64__) || defined(__i386__)
+// Processor families on which interleaved runs on a quiet core put kernels in another order
+// than the build's list: the first one of `first` that the machine runs goes first, otherwise
+// the list decides. The figures are in libcrypthash/README.md ("Kernels and dispatch").
+struct FamilyOrder {
+  cpu::Vendor vendor;
+  uint32_t family, model_from, model_to;
+  const char *first[3];
+};
+constexpr FamilyOrder kFamilyOrders[] = {
+    // AMD Zen 3 (family 25; Zen 4 is models 0x10-0x1F and from 0x60 on): the 128-bit AVX code
+    // beats the 256-bit one on every instance, and SSE2 comes next.
+    {cpu::Vendor::amd, 0x19, 0x00, 0x0F, {"avx", "sse2", nullptr}},
+    {cpu::Vendor::amd, 0x19, 0x20, 0x5F, {"avx", "sse2", nullptr}},
+    // AMD Zen 5 (family 26): the build's order, the 512-bit kernels first.
+    {cpu::Vendor::amd, 0x1A, 0x00, 0xFF, {"avx512vbmi2", "avx512f", nullptr}},
+};
+#endif
+
+// The first kernel this machine runs: by its family's order where the table has one, otherwise
+// by the build's list. The list ends in the portable kernel, which needs only what the
+// architecture's baseline has.
 const Kernel *fastest(uint32_t usable) {
+#if defined(__x86_64__) || defined(__i386__)
+  const cpu::Family f = cpu::processor_family();
+  for (const FamilyOrder &row : kFamilyOrders) {
+    if (row.vendor != f.vendor || row.family != f.family || f.model < row.model_from ||
+        f.model > row.model_to) {
+      continue;
+    }
+    for (const char *name : row.first) {
+      const Kernel *k = name != nullptr ? find(name) : nullptr;
+      if (k != nullptr && cpu::runs(k->needs, usable)) return k;
+    }
+  }
+#endif
   for (const Kernel *k : kKernels) {
     if (cpu::runs(k->needs, usable)) return k;
   }

@@ -1,7 +1,9 @@
-// Four messages of one instance at once, for crypthash_hash_many: the sponge driver on the
-// four-state kernel K4 absorbs the blocks the four messages all have, then each message goes on alone on the
-// single-state kernel K from its state: its remaining full blocks, its final block, its output.
-// Each digest is exactly the one-shot one, since a block of message bytes is never the last.
+// Two to four messages of one instance at once, for crypthash_hash_many. Each message is a lane
+// with a stream of blocks: its full blocks read in place, then its padded final block built in
+// the lane's own buffer. The four-state kernel K4 runs the lanes while three or four have blocks
+// left (an idle lane absorbs zeros), the two-state kernel K2 while two do, the single-state kernel
+// K the last one; a lane whose final block has gone through writes its output at once. Each
+// output is exactly the one-shot one: the blocks and the last-block mark are the same.
 #pragma once
 
 #include <stddef.h>
@@ -12,58 +14,154 @@
 
 namespace crypthash::lib {
 
-template <class K, class K4>
-struct FourMessages {
+template <class K, class K4, class K2>
+struct GroupOfMessages {
   static constexpr Instance kInstance = K::kInstance;
   static constexpr int kRate = kInstance.rate;
+  static_assert(K4::kStates == 4 && K2::kStates == 2, "a four-state and a two-state kernel");
 
-  static void hash(const unsigned char *const data[4], const uint64_t databitlen[4],
-                   unsigned char *const out[4], size_t bytes) {
-    const uint64_t block_bits = 8 * static_cast<uint64_t>(kRate);
-    uint64_t common = databitlen[0] / block_bits;
-    for (int s = 1; s < 4; ++s) {
-      if (databitlen[s] / block_bits < common) common = databitlen[s] / block_bits;
+  struct Lane {
+    const unsigned char *next;  // the next full block (NULL for a NULL message)
+    uint64_t full;              // full blocks left
+    uint64_t rembits;           // bits of the final block
+    unsigned char *out;
+    bool active;                // the final block has not gone through yet
+  };
+
+  // The output of a lane whose final block went through, from its 256-byte state.
+  static void write_output(const unsigned char *state, unsigned char *out, size_t bytes) {
+    LanesOf<K> x;
+    K::load_state(x, state);
+    if constexpr (kInstance.fixed_output()) {
+      (void)bytes;
+      K::template store_bytes<kInstance.digest_offset(), kInstance.digest>(out, x);
+    } else {
+      squeeze_bytes<K>(x, out, bytes);
     }
-    alignas(64) unsigned char states[4][256];
-    unsigned char *const state[4] = {states[0], states[1], states[2], states[3]};
-    LanesOf<K4> x4;
-    K4::clear(x4);
-    if (common > 0) {
-      const typename K4::Blocks blocks = {{data[0], data[1], data[2], data[3]}};
-      absorb_blocks<K4>(x4, blocks, common);
-    }
-    K4::store_states(state, x4);
-    for (int s = 0; s < 4; ++s) {
-      LanesOf<K> x;
-      K::load_state(x, state[s]);
-      // A NULL message has no bits and no blocks: nothing is added to it or read from it.
-      const unsigned char *next = common > 0 ? data[s] + common * kRate : data[s];
-      next = absorb_blocks<K>(x, next, databitlen[s] / block_bits - common);
-      absorb_final_block<K>(x, next, databitlen[s] % block_bits);
-      if constexpr (kInstance.fixed_output()) {
-        K::template store_bytes<kInstance.digest_offset(), kInstance.digest>(out[s], x);
-      } else {
-        squeeze_bytes<K>(x, out[s], bytes);
+  }
+
+  // Runs the lanes on the N-state kernel KN from the states at states[s] while at least `keep`
+  // lanes are active, and leaves the states there.
+  template <class KN, int N>
+  static void run(Lane (&lane)[N], unsigned char *const (&states)[N], int keep, size_t bytes) {
+    alignas(64) unsigned char last[N][kRate];
+    alignas(64) unsigned char idle[kRate];
+    clear(idle);
+    const unsigned char *from[N];
+    for (int s = 0; s < N; ++s) from[s] = states[s];
+    LanesOf<KN> x;
+    KN::load_states(x, from);
+    for (;;) {
+      int active = 0;
+      uint64_t common = UINT64_MAX;
+      for (const Lane &l : lane) {
+        if (!l.active) continue;
+        ++active;
+        if (l.full < common) common = l.full;
       }
+      if (active < keep) break;
+      typename KN::Blocks blocks;
+      if (active == N && common > 0) {
+        // Full blocks in every lane: the driver's block loop.
+        for (int s = 0; s < N; ++s) blocks.at[s] = lane[s].next;
+        absorb_blocks<KN>(x, blocks, common);
+        for (Lane &l : lane) {
+          l.next += common * kRate;
+          l.full -= common;
+        }
+        continue;
+      }
+      // One block of each lane: a full block, the final one, or zeros for an idle lane.
+      unsigned finals = 0;
+      for (int s = 0; s < N; ++s) {
+        Lane &l = lane[s];
+        if (!l.active) {
+          blocks.at[s] = idle;
+        } else if (l.full > 0) {
+          blocks.at[s] = l.next;
+          l.next += kRate;
+          --l.full;
+        } else {
+          fill_final_block(last[s], l.next, l.rembits);
+          blocks.at[s] = last[s];
+          finals |= 1u << s;
+        }
+      }
+      KN::absorb_block(x, blocks);
+      if constexpr (kInstance.mode == Mode::feed_forward) KN::mark_last_blocks(x, finals);
+      permute_block<KN>(x);
+      if (finals != 0) {
+        KN::store_states(states, x);
+        for (int s = 0; s < N; ++s) {
+          if (finals >> s & 1) {
+            write_output(states[s], lane[s].out, bytes);
+            lane[s].active = false;
+          }
+        }
+      }
+    }
+    KN::store_states(states, x);
+  }
+
+  // n messages, 2 to 4, each as InstanceOps::hash would hash it.
+  static void hash(size_t n, const unsigned char *const data[], const uint64_t databitlen[],
+                   unsigned char *const out[], size_t bytes) {
+    const uint64_t block_bits = 8 * static_cast<uint64_t>(kRate);
+    alignas(64) unsigned char state[4][256] = {};
+    Lane lane[4] = {};
+    for (size_t s = 0; s < n && s < 4; ++s) {
+      lane[s] = {data[s], databitlen[s] / block_bits, databitlen[s] % block_bits, out[s], true};
+    }
+    if (n >= 3) {
+      unsigned char *const states[4] = {state[0], state[1], state[2], state[3]};
+      run<K4, 4>(lane, states, 3, bytes);
+    }
+    int left[4], count = 0;
+    for (int s = 0; s < 4; ++s) {
+      if (lane[s].active) left[count++] = s;
+    }
+    if (count == 2) {
+      Lane two[2] = {lane[left[0]], lane[left[1]]};
+      unsigned char *const states[2] = {state[left[0]], state[left[1]]};
+      run<K2, 2>(two, states, 2, bytes);
+      lane[left[0]] = two[0];
+      lane[left[1]] = two[1];
+      count = 0;
+      for (int s = 0; s < 4; ++s) {
+        if (lane[s].active) left[count++] = s;
+      }
+    }
+    if (count == 1) {
+      const Lane &l = lane[left[0]];
+      LanesOf<K> x;
+      K::load_state(x, state[left[0]]);
+      const unsigned char *tail = absorb_blocks<K>(x, l.next, l.full);
+      absorb_final_block<K>(x, tail, l.rembits);
+      K::store_state(state[left[0]], x);
+      write_output(state[left[0]], l.out, bytes);
     }
   }
 };
 
 }  // namespace crypthash::lib
 
-// Defines the table crypthash::lib::kernel_<name> of a kernel unit with a four-state form: Single
-// and Four are templates on the instance giving its single-state and four-state kernels.
-#define CRYPTHASH_DEFINE_KERNEL_WITH_FOUR(name, needs, Single, Four)                           \
+// Defines the table crypthash::lib::kernel_<name> of a kernel unit with forms of several states:
+// Single, Four and Two are templates on the instance giving its single-, four- and two-state
+// kernels.
+#define CRYPTHASH_DEFINE_KERNEL_WITH_GROUPS(name, needs, Single, Four, Two)                     \
   namespace {                                                                                \
   template <const ::crypthash::Instance &I>                                                   \
-  struct UnitKernel : Single<I> {};                                                              \
+  struct UnitKernel : Single<I> {};                                                           \
   template <const ::crypthash::Instance &I>                                                   \
-  struct UnitKernel4 : Four<I> {};                                                               \
+  struct UnitKernel4 : Four<I> {};                                                            \
   template <const ::crypthash::Instance &I>                                                   \
-  struct UnitFour : ::crypthash::lib::FourMessages<UnitKernel<I>, UnitKernel4<I>> {};         \
+  struct UnitKernel2 : Two<I> {};                                                             \
+  template <const ::crypthash::Instance &I>                                                   \
+  struct UnitGroup                                                                            \
+      : ::crypthash::lib::GroupOfMessages<UnitKernel<I>, UnitKernel4<I>, UnitKernel2<I>> {};  \
   }                                                                                          \
   namespace crypthash::lib {                                                                  \
   extern const Kernel kernel_##name;                                                          \
-  constexpr Kernel kernel_##name = with_hash4<UnitFour>(make_kernel<UnitKernel>(#name, needs)); \
+  constexpr Kernel kernel_##name = with_groups<UnitGroup>(make_kernel<UnitKernel>(#name, needs)); \
   static_assert(complete(kernel_##name), "an entry point of every instance");                 \
   }

@@ -175,14 +175,14 @@ bool overlap(const void *a, uint64_t n, const void *b, uint64_t m) {
   return n > 0 && m > 0 && p < q + m && q < p + n;
 }
 
-// Whether the four-message entry gives what four one-shot calls in order give: it reads the
-// first blocks of all four messages before it writes an output, so no output may lie on another
-// message of the group, nor on another output. An output may lie on its own message, which is
-// read whole before the output is written.
-bool four_apart(const unsigned char *const data[4], const uint64_t bits[4],
-                unsigned char *const out[4], uint64_t bytes) {
-  for (int s = 0; s < 4; ++s) {
-    for (int t = 0; t < 4; ++t) {
+// Whether the group entry gives what one-shot calls in order give on n messages: it reads blocks
+// of every message before it writes an output, so no output may lie on another message of the
+// group, nor on another output. An output may lie on its own message, which is read whole
+// before the output is written.
+bool group_apart(size_t n, const unsigned char *const data[], const uint64_t bits[],
+                 unsigned char *const out[], uint64_t bytes) {
+  for (size_t s = 0; s < n; ++s) {
+    for (size_t t = 0; t < n; ++t) {
       if (s != t && (overlap(out[s], bytes, data[t], bytes_of_bits(bits[t])) ||
                      overlap(out[s], bytes, out[t], bytes))) {
         return false;
@@ -331,22 +331,22 @@ CRYPTHASH_EXPORT int crypthash_hash_many(enum crypthash_instance instance_arg, s
   const InstanceOps &ops = current_kernel().ops[instance];
   const unsigned char *const *messages = reinterpret_cast<const unsigned char *const *>(data);
   // Message by message, each output written and its last byte cleared before a later message is
-  // read (the documented order, in which out[i] may be a later message); four at once where that
-  // gives the same.
-  const auto hash_one = [&](size_t k) {
-    ops.hash(messages[k], databitlen[k], out[k], static_cast<size_t>(bytes));
-    clear_past(out[k], outbits);
-  };
-  size_t i = 0;
-  for (; ops.hash4 != nullptr && i + 4 <= count; i += 4) {
-    if (four_apart(messages + i, databitlen + i, out + i, bytes)) {
-      ops.hash4(messages + i, databitlen + i, out + i, static_cast<size_t>(bytes));
-      for (size_t k = i; k < i + 4; ++k) clear_past(out[k], outbits);
+  // read (the documented order, in which out[i] may be a later message); two to four at once
+  // where the kernel has forms of several states and that gives the same.
+  for (size_t i = 0; i < count;) {
+    const size_t n = count - i < 4 ? count - i : 4;
+    if (ops.hash_group != nullptr && n >= 2 &&
+        group_apart(n, messages + i, databitlen + i, out + i, bytes)) {
+      ops.hash_group(n, messages + i, databitlen + i, out + i, static_cast<size_t>(bytes));
+      for (size_t k = i; k < i + n; ++k) clear_past(out[k], outbits);
     } else {
-      for (size_t k = i; k < i + 4; ++k) hash_one(k);
+      for (size_t k = i; k < i + n; ++k) {
+        ops.hash(messages[k], databitlen[k], out[k], static_cast<size_t>(bytes));
+        clear_past(out[k], outbits);
+      }
     }
+    i += n;
   }
-  for (; i < count; ++i) hash_one(i);
   return CRYPTHASH_OK;
 }
 

@@ -34,11 +34,11 @@ struct InstanceOps {
   void (*squeeze)(unsigned char *state, unsigned char *out, uint64_t n);
   // The permutation of the state, for a partial output block.
   void (*permute)(unsigned char *state);
-  // Four messages at once where the kernel has a four-state form (NULL otherwise), each as
-  // `hash` would hash it; `bytes` as for hash. It reads blocks of all four messages before it
+  // n messages at once, 2 to 4, where the kernel has forms of several states (NULL otherwise),
+  // each as `hash` would hash it; `bytes` as for hash. It reads blocks of every message before it
   // writes an output: an output may overlap its own message, but no other message or output.
-  void (*hash4)(const unsigned char *const data[4], const uint64_t databitlen[4],
-                unsigned char *const out[4], size_t bytes);
+  void (*hash_group)(size_t n, const unsigned char *const data[], const uint64_t databitlen[],
+                     unsigned char *const out[], size_t bytes);
 };
 
 struct Kernel {
@@ -109,17 +109,18 @@ constexpr Kernel make_kernel(const char *name, uint32_t needs) {
   return make_kernel<KernelOf>(name, needs, std::make_index_sequence<kInstanceCount>());
 }
 
-// A kernel with a four-state form as well: Hash4Of<I>::hash is its four-message entry, with the
-// signature of InstanceOps::hash4, and crypthash_hash_many takes it for each group of four.
-//   constexpr Kernel kernel_x = with_hash4<Hash4Of>(make_kernel<UnitKernel>("x", needs));
-template <template <const Instance &> class Hash4Of, size_t... I>
-constexpr Kernel with_hash4(Kernel k, std::index_sequence<I...>) {
-  ((k.ops[I].hash4 = &Hash4Of<*instance::all[I]>::hash), ...);
+// A kernel with forms of several states as well: GroupOf<I>::hash is its entry for groups of
+// messages, with the signature of InstanceOps::hash_group, and crypthash_hash_many takes it for
+// each group of two to four.
+//   constexpr Kernel kernel_x = with_groups<GroupOf>(make_kernel<UnitKernel>("x", needs));
+template <template <const Instance &> class GroupOf, size_t... I>
+constexpr Kernel with_groups(Kernel k, std::index_sequence<I...>) {
+  ((k.ops[I].hash_group = &GroupOf<*instance::all[I]>::hash), ...);
   return k;
 }
-template <template <const Instance &> class Hash4Of>
-constexpr Kernel with_hash4(Kernel k) {
-  return with_hash4<Hash4Of>(k, std::make_index_sequence<kInstanceCount>());
+template <template <const Instance &> class GroupOf>
+constexpr Kernel with_groups(Kernel k) {
+  return with_groups<GroupOf>(k, std::make_index_sequence<kInstanceCount>());
 }
 
 // Every instance has its entry points: the one-shot, the absorption and the permutation, and
@@ -138,8 +139,8 @@ constexpr bool complete(const Kernel &k) {
 }  // namespace crypthash::lib
 
 // Defines the table crypthash::lib::kernel_<name> of a kernel unit over the shared kernel given
-// after `needs`, in which I names the instance. A unit with a four-state form uses
-// CRYPTHASH_DEFINE_KERNEL_WITH_FOUR (four_messages.h) instead.
+// after `needs`, in which I names the instance. A unit with forms of several states uses
+// CRYPTHASH_DEFINE_KERNEL_WITH_GROUPS (four_messages.h) instead.
 #define CRYPTHASH_DEFINE_KERNEL(name, needs, ...)                                        \
   namespace {                                                                           \
   template <const ::crypthash::Instance &I>                                              \

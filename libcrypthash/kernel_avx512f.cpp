@@ -1,5 +1,6 @@
 // The whole state in four 512-bit registers, one row each, with variable rotations and selects (no
-// VBMI2) for the rotations; four messages at once in sixteen registers for crypthash_hash_many.
+// VBMI2) for the rotations; groups of four messages in sixteen registers, and of two side by
+// side, for crypthash_hash_many.
 #include "../kernels/simd512/kernel512.h"
 #include "../kernels/simd512/kernel512x4.h"
 #include "four_messages.h"
@@ -14,9 +15,11 @@ template <const crypthash::Instance &I>
 using Single = crypthash::simd512::Kernel512<I, crypthash::simd512::RotationAvx512F>;
 template <const crypthash::Instance &I>
 using Four = crypthash::simd512::Kernel512x4<I, crypthash::simd512::RotationAvx512F>;
+template <const crypthash::Instance &I>
+using Two = crypthash::simd512::Kernel512x2<I, crypthash::simd512::RotationAvx512F>;
 }  // namespace
 
-CRYPTHASH_DEFINE_KERNEL_WITH_FOUR(avx512f,
-                                  cpu::kAvx2 | cpu::kAvx512f | cpu::kAvx512vl |
-                                      cpu::kAvx512bw | cpu::kAvx512dq,
-                                  Single, Four)
+CRYPTHASH_DEFINE_KERNEL_WITH_GROUPS(avx512f,
+                                    cpu::kAvx2 | cpu::kAvx512f | cpu::kAvx512vl |
+                                        cpu::kAvx512bw | cpu::kAvx512dq,
+                                    Single, Four, Two)

@@ -1,5 +1,6 @@
 // The whole state in four 512-bit registers, one row each, with VBMI2 concatenate-shifts for the
-// rotations; four messages at once in sixteen registers for crypthash_hash_many.
+// rotations; groups of four messages in sixteen registers, and of two side by side, for
+// crypthash_hash_many.
 #include "../kernels/simd512/kernel512.h"
 #include "../kernels/simd512/kernel512x4.h"
 #include "four_messages.h"
@@ -14,9 +15,11 @@ template <const crypthash::Instance &I>
 using Single = crypthash::simd512::Kernel512<I, crypthash::simd512::RotationVbmi2>;
 template <const crypthash::Instance &I>
 using Four = crypthash::simd512::Kernel512x4<I, crypthash::simd512::RotationVbmi2>;
+template <const crypthash::Instance &I>
+using Two = crypthash::simd512::Kernel512x2<I, crypthash::simd512::RotationVbmi2>;
 }  // namespace
 
-CRYPTHASH_DEFINE_KERNEL_WITH_FOUR(avx512vbmi2,
-                                  cpu::kAvx2 | cpu::kAvx512f | cpu::kAvx512vl |
-                                      cpu::kAvx512bw | cpu::kAvx512dq | cpu::kAvx512vbmi2,
-                                  Single, Four)
+CRYPTHASH_DEFINE_KERNEL_WITH_GROUPS(avx512vbmi2,
+                                    cpu::kAvx2 | cpu::kAvx512f | cpu::kAvx512vl |
+                                        cpu::kAvx512bw | cpu::kAvx512dq | cpu::kAvx512vbmi2,
+                                    Single, Four, Two)

@@ -129,6 +129,28 @@ inline uint32_t usable(const Features &f) {
 
 inline uint32_t usable() { return usable(probe_features()); }
 
+// The processor's vendor, family and model (CPUID leaf 0's vendor string, leaf 1's EAX with the
+// extended family and model folded in), for choices that measurements make per family.
+enum class Vendor { other, intel, amd };
+struct Family {
+  Vendor vendor = Vendor::other;
+  uint32_t family = 0;
+  uint32_t model = 0;
+};
+
+inline Family processor_family() {
+  Family f;
+  uint32_t a, b, c, d;
+  if (__get_cpuid(0, &a, &b, &c, &d) == 0 || a < 1) return f;
+  if (b == 0x756E6547 && d == 0x49656E69 && c == 0x6C65746E) f.vendor = Vendor::intel;  // GenuineIntel
+  if (b == 0x68747541 && d == 0x69746E65 && c == 0x444D4163) f.vendor = Vendor::amd;    // AuthenticAMD
+  __cpuid(1, a, b, c, d);
+  const uint32_t base = a >> 8 & 0xF;
+  f.family = base == 0xF ? base + (a >> 20 & 0xFF) : base;
+  f.model = base == 0x6 || base == 0xF ? (a >> 12 & 0xF0) | (a >> 4 & 0xF) : a >> 4 & 0xF;
+  return f;
+}
+
 // The words the probe reads, by the name the architecture-neutral code uses.
 using ProbeWords = CpuidWords;
 

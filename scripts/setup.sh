@@ -2,7 +2,7 @@
 # Installs what the build needs from Debian's packages, where it is missing.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ gcc make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libssl-dev openssl binutils
+packages=(cmake ninja-build g++ gcc make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libssl-dev openssl binutils libsimde-dev
           clang libclang-rt-14-dev valgrind python3-dev python3-pip python3-pytest python3-venv python3-wheel
           python3-setuptools dpkg-dev lintian mypy
           wasi-libc libclang-rt-14-dev-wasm32 libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 lld-14)

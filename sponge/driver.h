@@ -78,15 +78,20 @@ CRYPTHASH_ALWAYS_INLINE void absorb_last_block(LanesOf<K> &x, Block block) {
 // The final block from the rembits < 8 x rate bits left at `tail`: their whole bytes, the pad
 // byte, zeros. It always has room for the pad byte. No address is formed past `tail` unless a
 // byte is to be read there.
-template <class K>
-CRYPTHASH_ALWAYS_INLINE void absorb_final_block(LanesOf<K> &x, const unsigned char *tail,
-                                                uint64_t rembits) {
-  constexpr int kRate = K::kInstance.rate;
-  alignas(32) unsigned char last[kRate];
+template <int kRate>
+CRYPTHASH_ALWAYS_INLINE void fill_final_block(unsigned char (&last)[kRate],
+                                              const unsigned char *tail, uint64_t rembits) {
   clear(last);
   const size_t whole = static_cast<size_t>(rembits / 8);
   if (whole > 0) copy_tail<top_bit(kRate - 1)>(last, tail, whole);
   last[whole] = pad_byte(rembits % 8 != 0 ? tail + whole : nullptr, rembits);
+}
+
+template <class K>
+CRYPTHASH_ALWAYS_INLINE void absorb_final_block(LanesOf<K> &x, const unsigned char *tail,
+                                                uint64_t rembits) {
+  alignas(32) unsigned char last[K::kInstance.rate];
+  fill_final_block(last, tail, rembits);
   absorb_last_block<K>(x, last);
 }
 

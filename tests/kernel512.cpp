@@ -1,18 +1,22 @@
 // The AVX-512 kernels against the reference libraries: the permutation at every round count, the
-// single-state kernel through the streaming driver for every instance, and the four-state kernel
-// against four single-state runs. Each case runs with both rotations (VBMI2 and AVX-512F only)
-// where the processor has them.
+// single-state kernel through the streaming driver for every instance, the four-state kernel
+// against four single-state runs, and groups of two to four messages (crypthash_hash_many's
+// entry over the four-, two- and single-state kernels) at mixed lengths. Each case runs with both
+// rotations (VBMI2 and AVX-512F only) where the processor has them.
 //
 // The file is compiled twice: with CRYPTHASH_KERNEL512_CODE and the AVX-512 flags it instantiates
 // the kernels behind a table of plain functions; without them, for the baseline processor, it is
 // the tests, which check the processor before they call into the table. So the program lists its
-// tests and skips them on a processor without AVX-512 instead of faulting.
+// tests and skips them on a processor without AVX-512 instead of faulting. A second program builds
+// both halves with CRYPTHASH_SIMD512_EMULATED instead of the AVX-512 flags: the intrinsics
+// emulated (simd512_emulated.h), every case runs on any processor.
 #include <limits.h>
 #include <stddef.h>
 #include <stdint.h>
 #include <string.h>
 #include <unistd.h>
 
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -39,6 +43,9 @@ struct KernelCase {
   // four-state kernel.
   void (*absorb_into)(uint8_t *state, const uint8_t *blocks, uint64_t n, bool last);
   void (*absorb_into4)(States4 states, Blocks4 blocks, uint64_t n, bool last);
+  // crypthash_hash_many's entry for a group of n messages, 2 to 4.
+  void (*hash_group)(size_t n, const uint8_t *const data[], const uint64_t databitlen[],
+                     uint8_t *const out[], size_t bytes);
 };
 
 // Test names and failure messages show a case by its name.
@@ -54,6 +61,7 @@ extern const KernelCase kKernelCases[kKernelCaseCount];
 #include "../sponge/driver.h"
 #include "../kernels/simd512/kernel512.h"
 #include "../kernels/simd512/kernel512x4.h"
+#include "../libcrypthash/four_messages.h"
 
 namespace crypthash::test {
 namespace {
@@ -121,7 +129,13 @@ void absorb_into4(States4 states, Blocks4 blocks, uint64_t n, bool last) {
 }
 
 template <const Instance &I, class R>
+using Group = lib::GroupOfMessages<Kernel512<I, R>, Kernel512x4<I, R>, simd512::Kernel512x2<I, R>>;
+
+template <const Instance &I, class R>
 constexpr KernelCase kernel_case(const char *name, Avx512Level needs) {
+#if defined(CRYPTHASH_SIMD512_EMULATED)
+  needs = Avx512Level::none;  // emulated: runs anywhere
+#endif
   return {name,
           &I,
           needs,
@@ -129,7 +143,8 @@ constexpr KernelCase kernel_case(const char *name, Avx512Level needs) {
           permute_rounds4<I, R>,
           hash<I, R>,
           absorb_into1<I, R>,
-          absorb_into4<I, R>};
+          absorb_into4<I, R>,
+          Group<I, R>::hash};
 }
 
 using namespace instance;
@@ -307,12 +322,80 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(FourStates);
 INSTANTIATE_TEST_SUITE_P(Kernel512, FourStates, ::testing::ValuesIn(case_params(false)),
                          case_name);
 
+// ---- Groups of messages ----
+
+class Groups : public Kernel512Test {};
+
+// Two to four messages at once against the reference, one by one: equal lengths around the block
+// edges (the final blocks all in the four- or two-state kernel), empty messages (one as NULL),
+// and mixed lengths, so that lanes finish at different blocks and the rest go on with fewer
+// states. Each message ends just before an inaccessible page; the bytes around each output stay
+// untouched. Extendable output alternates 64 bytes and three blocks less five.
+TEST_P(Groups, MatchTheReferenceAtMixedLengths) {
+  const uint64_t r = 8 * static_cast<uint64_t>(instance().rate);
+  std::vector<std::vector<uint64_t>> cases;
+  for (const uint64_t bits : {uint64_t{0}, uint64_t{8}, r - 8, r - 3, r, r + 8, 3 * r + 40}) {
+    for (size_t n = 2; n <= 4; ++n) cases.push_back(std::vector<uint64_t>(n, bits));
+  }
+  cases.insert(cases.end(), {
+      {0, r},                      // one finishes at once, the other alone after it
+      {r + 8, 0, 5},               // the four-state kernel with an idle lane
+      {2 * r + 1, r, 0, 3 * r},    // every lane finishes at a different block
+      {0, 10 * r + 7, r - 1, 8},   // three finish early, the long one alone
+      {5 * r, 5 * r + 3, 8, 16},   // two finish, the two-state kernel takes the other two
+      {r, r - 1, r + 1, 2 * r},    // around one edge
+  });
+  constexpr size_t kMargin = 16;
+  constexpr uint8_t kCanary = 0x5A;
+  const size_t longest = 10 * instance().rate + 8;
+  const Bytes msg = random_bytes(longest + 3, 5);
+  for (size_t c = 0; c < cases.size(); ++c) {
+    const std::vector<uint64_t> &bits = cases[c];
+    const size_t n = bits.size();
+    const size_t out_len = instance().fixed_output() ? instance().digest
+                           : c % 2                   ? 3 * instance().rate - 5
+                                                     : 64;
+    const int hashbitlen = static_cast<int>(8 * out_len);
+    std::vector<std::unique_ptr<GuardedBuffer>> guarded;
+    std::vector<Bytes> outs;
+    const uint8_t *data[4];
+    uint8_t *out[4];
+    for (size_t s = 0; s < n; ++s) {
+      const size_t len = static_cast<size_t>((bits[s] + 7) / 8);
+      guarded.push_back(std::make_unique<GuardedBuffer>(len + 1));
+      uint8_t *at = guarded.back()->last(len);
+      memcpy(at, msg.data() + s, len);
+      data[s] = bits[s] == 0 && s == 1 ? nullptr : at;
+      outs.emplace_back(kMargin + out_len + kMargin, kCanary);
+    }
+    for (size_t s = 0; s < n; ++s) out[s] = outs[s].data() + kMargin;
+    kase().hash_group(n, data, bits.data(), out, out_len);
+    for (size_t s = 0; s < n; ++s) {
+      const Call want = call_hash(ref(), hashbitlen, msg.data() + s, bits[s], out_len);
+      ASSERT_EQ(want.result, 0);
+      ASSERT_EQ(to_hex(out[s], out_len), to_hex(want.out))
+          << "case " << c << ", message " << s << " of " << n << " (" << bits[s] << " bits)";
+      for (size_t i = 0; i < kMargin; ++i) {
+        ASSERT_EQ(outs[s][i], kCanary) << "byte before output " << s << " written, case " << c;
+        ASSERT_EQ(outs[s][kMargin + out_len + i], kCanary)
+            << "byte after output " << s << " written, case " << c;
+      }
+    }
+  }
+}
+
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Groups);
+INSTANTIATE_TEST_SUITE_P(Kernel512, Groups, ::testing::ValuesIn(case_params(false)), case_name);
+
 // ---- The AVX-512F kernels run without VBMI2 ----
 
 // This file is compiled with VBMI2 enabled, so the compiler may use it anywhere: the code of every
 // function instantiated with RotationAvx512F must still hold no VBMI2 instruction (concatenate
 // shifts, byte and word compress and expand), or it faults on a processor without VBMI2.
 TEST(Kernel512Code, Avx512FOnlyKernelsUseNoVbmi2Instruction) {
+#if defined(CRYPTHASH_SIMD512_EMULATED)
+  GTEST_SKIP() << "the emulated build holds no AVX-512 instruction";
+#endif
   char exe[PATH_MAX];
   const ssize_t len = readlink("/proc/self/exe", exe, sizeof exe - 1);
   ASSERT_GT(len, 0);

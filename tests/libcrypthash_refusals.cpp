@@ -284,13 +284,10 @@ TEST(LibcrypthashKernels, ListSupportAndChoice) {
   EXPECT_STREQ(names.back(), "portable");
 
   ASSERT_EQ(crypthash_use_kernel(nullptr), 0);
+  // The automatic choice is a kernel this machine runs: the first one of the list, or of the
+  // order measured on this processor family.
   const char *automatic = crypthash_kernel();
-  for (const char *name : names) {
-    if (crypthash_kernel_supported(name)) {
-      EXPECT_STREQ(automatic, name) << "the automatic choice is the first kernel this machine runs";
-      break;
-    }
-  }
+  EXPECT_EQ(crypthash_kernel_supported(automatic), 1) << automatic;
   for (const char *name : names) {
     const bool supported = crypthash_kernel_supported(name) == 1;
     if (RUNNING_ON_VALGRIND == 0) {

@@ -1,5 +1,7 @@
 // The chart: throughput against message length on log scales, one panel per instance with the
-// OpenSSL peers in every panel, drawn by gnuplot from a data file this writes beside it.
+// OpenSSL peers in every panel, drawn by gnuplot from a data file this writes beside it; and the
+// headline lines under the console tables (libcrypthash's automatic kernel against the peers).
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -52,6 +54,19 @@ std::string peer_colour(const std::string &peer) {
       {"SHA3-512", "#17becf"}, {"SHAKE256", "#aa8800"}};
   auto it = colours.find(peer);
   return it != colours.end() ? it->second : "#444444";
+}
+
+// libcrypthash: the kernel the library chooses on this machine bold, the others faint, so that
+// the automatic choice stands out and the others show what it was chosen over.
+constexpr const char *kAutomaticColour = "#6a0dad";
+constexpr const char *kOtherKernelColour = "#b9a6cf";
+
+// The speed of a row over that of `peer` on the same message (its 64-byte output), or a negative
+// number where either was not measured.
+double speed_ratio(const Results &results, const Row &row, const std::string &peer) {
+  const Row *p = results.find(peer, row.msg_bytes, 64);
+  if (p == nullptr || p->ns_per_call <= 0 || row.ns_per_call <= 0) return -1;
+  return p->ns_per_call / row.ns_per_call;
 }
 
 }  // namespace
@@ -116,11 +131,16 @@ bool write_chart(const Results &results, const std::string &base, std::string *m
         const bool peer = s->kind == "peer";
         if (!peer && s->instance != inst->name) continue;
         if (peer && s->squeeze() && inst->mode != Mode::extendable) continue;
+        const bool kernel = s->kind == "libcrypthash";
+        const bool automatic = kernel && s->form == results.automatic_kernel;
         std::string p = "'" + base + ".dat' index " + std::to_string(i) + " using 1:2 with linespoints";
-        p += " lc rgb '" + (peer ? peer_colour(s->subject) : form_colour(s->form)) + "'";
-        p += peer ? " lw 1.2 pt 1 ps 0.6" : " lw 2 pt 7 ps 0.6";
+        const std::string colour = peer ? peer_colour(s->subject)
+                                   : kernel ? (automatic ? kAutomaticColour : kOtherKernelColour)
+                                            : form_colour(s->form);
+        p += " lc rgb '" + colour + "'";
+        p += peer ? " lw 1.5 pt 1 ps 0.6" : automatic ? " lw 4 pt 7 ps 0.8" : kernel ? " lw 1 pt 6 ps 0.4" : " lw 2 pt 7 ps 0.6";
         if (peer || s->squeeze()) p += s->squeeze() ? " dt 3" : " dt 2";
-        p += " title " + gp_string(s->series());
+        p += " title " + gp_string(s->series() + (automatic ? " (automatic)" : ""));
         plots.push_back(p);
       }
       gp << "set title " << gp_string(inst->name) << "\n";
@@ -147,6 +167,39 @@ bool write_chart(const Results &results, const std::string &base, std::string *m
   }
   *message = "chart: " + base + ".svg and " + base + ".png";
   return true;
+}
+
+void print_headlines(const Results &results, FILE *out) {
+  if (results.automatic_kernel.empty()) return;
+  bool first = true;
+  for (const Instance *inst : instance::all) {
+    const std::string subject =
+        std::string("libcrypthash_") + inst->name + "_" + results.automatic_kernel;
+    std::string line;
+    const std::vector<uint64_t> lengths = results.lengths();
+    for (auto it = lengths.rbegin(); it != lengths.rend(); ++it) {
+      const uint64_t len = *it;
+      // The longest message, and 1000 B where it was measured.
+      if (!(it == lengths.rbegin() || len == 1000)) continue;
+      const Row *row = results.find(subject, len, inst->fixed_output() ? inst->digest : 64);
+      if (row == nullptr) continue;
+      const double sha = speed_ratio(results, *row, "SHA-512");
+      const double blake = speed_ratio(results, *row, "BLAKE2b-512");
+      if (sha < 0 && blake < 0) continue;
+      char part[160];
+      snprintf(part, sizeof part, "%s%s: %.2fx SHA-512, %.2fx BLAKE2b-512", line.empty() ? "" : "; ",
+               format_length(len).c_str(), sha, blake);
+      line += part;
+    }
+    if (line.empty()) continue;
+    if (first) {
+      fprintf(out, "\nlibcrypthash, automatic kernel %s, speed against the peers:\n",
+              results.automatic_kernel.c_str());
+      first = false;
+    }
+    fprintf(out, "  %-12s %s\n", inst->name, line.c_str());
+  }
+  if (!first) fprintf(out, "\n");
 }
 
 }  // namespace crypthash::matrix

@@ -269,6 +269,8 @@ void add_libcrypthash(const Options &o, std::vector<std::unique_ptr<Subject>> *s
   auto kernels = handle ? reinterpret_cast<const char *const *(*)()>(dlsym(handle, "crypthash_kernels")) : nullptr;
   auto supported = handle ? reinterpret_cast<int (*)(const char *)>(dlsym(handle, "crypthash_kernel_supported")) : nullptr;
   auto by_name = handle ? reinterpret_cast<int (*)(const char *)>(dlsym(handle, "crypthash_instance_by_name")) : nullptr;
+  auto chosen = handle ? reinterpret_cast<const char *(*)()>(dlsym(handle, "crypthash_kernel")) : nullptr;
+  if (chosen != nullptr) results->automatic_kernel = chosen();
   if (handle != nullptr) {
     lch.hash = reinterpret_cast<decltype(lch.hash)>(dlsym(handle, "crypthash_hash"));
     lch.use_kernel = reinterpret_cast<decltype(lch.use_kernel)>(dlsym(handle, "crypthash_use_kernel"));
@@ -452,6 +454,7 @@ void report(const Results &results, const Options &o, FILE *out) {
     return;
   }
   print_tables(results, out);
+  print_headlines(results, out);
   print_fastest(results, out, false);
   print_goals(results, out, false);
 }

@@ -150,6 +150,7 @@ bool write_csv(const Results &results, const std::string &path, std::string *err
       << "# date: " << results.date << "\n"
       << "# tsc_mhz: " << csv_number(results.tsc_mhz, "%.1f") << "\n"
       << "# mode: " << results.mode << "\n";
+  if (!results.automatic_kernel.empty()) out << "# automatic_kernel: " << results.automatic_kernel << "\n";
   for (const std::string &note : results.notes) out << "# note: " << note << "\n";
   for (size_t i = 0; i < kColumnCount; ++i) out << (i ? "," : "") << kColumns[i];
   out << "\n";
@@ -195,6 +196,7 @@ bool read_csv(const std::string &path, Results *results, std::string *error) {
       else if (key == "date") results->date = value;
       else if (key == "tsc_mhz") results->tsc_mhz = atof(value.c_str());
       else if (key == "mode") results->mode = value;
+      else if (key == "automatic_kernel") results->automatic_kernel = value;
       else if (key == "note") results->notes.push_back(value);
       continue;
     }

@@ -48,6 +48,7 @@ struct Results {
   std::string date;  // UTC, YYYY-MM-DD HH:MM
   double tsc_mhz = 0;
   std::string mode;
+  std::string automatic_kernel;    // libcrypthash's own choice on this machine; empty if not run
   std::vector<std::string> notes;  // skipped libraries and shortened rows, said once
   std::vector<Row> rows;
 
@@ -72,6 +73,10 @@ void print_fastest(const Results &results, FILE *out, bool markdown);
 void print_markdown_table(const Results &results, FILE *out);
 // Each speed goal whose subject was measured, as met or missed with the measured ratio.
 void print_goals(const Results &results, FILE *out, bool markdown);
+
+// One line per instance: libcrypthash's automatic kernel as a speed ratio to SHA-512 and to
+// BLAKE2b-512, at the longest message and at 1000 B.
+void print_headlines(const Results &results, FILE *out);
 
 // Writes <base>.svg and <base>.png (throughput against message length, one panel per
 // instance, peers in every panel) through gnuplot. Returns false with a message on failure.

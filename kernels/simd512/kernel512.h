@@ -10,7 +10,6 @@
 // -mavx512bw -mavx512dq (and -mavx512vbmi2 for RotationVbmi2) instantiates it.
 #pragma once
 
-#include <immintrin.h>
 #include <stdint.h>
 
 #include <utility>
@@ -19,9 +18,20 @@
 #include "../../spec/constants.h"
 #include "../../spec/instances.h"
 
+// CRYPTHASH_SIMD512_EMULATED names a header that defines the intrinsics portably (the test build
+// for processors without AVX-512, tests/simd512_emulated.h); both rotations are then built.
+#if defined(CRYPTHASH_SIMD512_EMULATED)
+#include CRYPTHASH_SIMD512_EMULATED
+#define CRYPTHASH_SIMD512_VBMI2 1
+#else
+#include <immintrin.h>
 #if !defined(__AVX512F__) || !defined(__AVX512VL__) || !defined(__AVX512BW__) || \
     !defined(__AVX512DQ__)
 #error "simd512 kernels need -mavx512f -mavx512vl -mavx512bw -mavx512dq"
+#endif
+#if defined(__AVX512VBMI2__)
+#define CRYPTHASH_SIMD512_VBMI2 1
+#endif
 #endif
 
 // Loops over rows, lanes and states are unrolled completely, so that every index is a constant
@@ -154,7 +164,7 @@ CRYPTHASH_ALWAYS_INLINE Vec rotr_bytes(Vec v) {
 
 }  // namespace detail
 
-#if defined(__AVX512VBMI2__)
+#if defined(CRYPTHASH_SIMD512_VBMI2)
 struct RotationVbmi2 {
   static constexpr const char *kName = "vbmi2";
 
@@ -555,6 +565,86 @@ struct Kernel512 {
     constexpr int r = I.rate / 64;
     x.row[r] = xor_(x.row[r], _mm512_maskz_set1_epi64(
                                   static_cast<__mmask8>(1 << (I.rate % 64 / 8)), 0x80));
+  }
+};
+
+// Two states at once, each held as the single-state kernel holds it, their rounds interleaved:
+// one state's rounds are bound by latency and leave vector pipes idle, which the other's fill.
+// A kernel of sponge/driver.h over two states (Blocks: one block address of each).
+template <const Instance &I, class Rotation>
+struct Kernel512x2 {
+  using Single = Kernel512<I, Rotation>;
+  static constexpr Instance kInstance = I;
+  static constexpr int kStates = 2;
+
+  struct Lanes {
+    typename Single::Lanes state[2];
+  };
+
+  struct Blocks {
+    const unsigned char *at[2];
+
+    CRYPTHASH_ALWAYS_INLINE Blocks &operator+=(int bytes) {
+      at[0] += bytes;
+      at[1] += bytes;
+      return *this;
+    }
+  };
+
+  CRYPTHASH_ALWAYS_INLINE static void clear(Lanes &x) {
+    Single::clear(x.state[0]);
+    Single::clear(x.state[1]);
+  }
+
+  CRYPTHASH_ALWAYS_INLINE static void absorb_block(Lanes &x, const Blocks &blocks) {
+    Single::absorb_block(x.state[0], blocks.at[0]);
+    Single::absorb_block(x.state[1], blocks.at[1]);
+  }
+
+  // Round by round, the two states side by side.
+  CRYPTHASH_ALWAYS_INLINE static void permute(Lanes &x) {
+    for (int j = 0; j < I.rounds; j += 4) {
+      const Words *constants = detail::kRoundConstantRows.round + j;
+      Single::template round<0>(x.state[0], constants[0]);
+      Single::template round<0>(x.state[1], constants[0]);
+      Single::template round<1>(x.state[0], constants[1]);
+      Single::template round<1>(x.state[1], constants[1]);
+      Single::template round<2>(x.state[0], constants[2]);
+      Single::template round<2>(x.state[1], constants[2]);
+      Single::template round<3>(x.state[0], constants[3]);
+      Single::template round<3>(x.state[1], constants[3]);
+    }
+  }
+
+  struct Capacity {
+    typename Single::Capacity of[2];
+
+    CRYPTHASH_ALWAYS_INLINE void save(const Lanes &x) {
+      of[0].save(x.state[0]);
+      of[1].save(x.state[1]);
+    }
+    CRYPTHASH_ALWAYS_INLINE void feed_forward(Lanes &x) const {
+      of[0].feed_forward(x.state[0]);
+      of[1].feed_forward(x.state[1]);
+    }
+  };
+
+  CRYPTHASH_ALWAYS_INLINE static void mark_last_block(Lanes &x) { mark_last_blocks(x, 3); }
+  // The last-block mark into the states whose bits are set in `states`.
+  CRYPTHASH_ALWAYS_INLINE static void mark_last_blocks(Lanes &x, unsigned states) {
+    if (states & 1) Single::mark_last_block(x.state[0]);
+    if (states & 2) Single::mark_last_block(x.state[1]);
+  }
+
+  CRYPTHASH_ALWAYS_INLINE static void load_states(Lanes &x,
+                                                  const unsigned char *const (&states)[2]) {
+    Single::load_state(x.state[0], states[0]);
+    Single::load_state(x.state[1], states[1]);
+  }
+  CRYPTHASH_ALWAYS_INLINE static void store_states(unsigned char *const (&states)[2],
+                                                   const Lanes &x) {
+    Single::store_state(states[0], x.state[0]);
+    Single::store_state(states[1], x.state[1]);
   }
 };
 

@@ -131,6 +131,8 @@ struct Kernel512x4 {
   static_assert(I.rate % 8 == 0 && I.rate > 0 && I.rate < 256, "the rate is whole 64-bit words");
   static_assert(I.rounds <= kMaxRounds, "24 round constants");
 
+  static constexpr int kStates = 4;
+
   struct Lanes4 {
     Vec lane[16];
   };
@@ -253,10 +255,13 @@ struct Kernel512x4 {
   };
 
   // 0x80 into state byte rate of each state, the feed-forward sponge's last-block mark.
-  CRYPTHASH_ALWAYS_INLINE static void mark_last_block(Lanes4 &x) {
-    constexpr int k = I.rate / 16;
-    constexpr __mmask8 words = I.rate % 16 != 0 ? 0xAA : 0x55;
-    x.lane[k] = xor_(x.lane[k], _mm512_maskz_set1_epi64(words, 0x80));
+  CRYPTHASH_ALWAYS_INLINE static void mark_last_block(Lanes4 &x) { mark_last_blocks(x, 0xF); }
+  // The same into the states whose bits are set in `states`: the mark's word in their slots.
+  CRYPTHASH_ALWAYS_INLINE static void mark_last_blocks(Lanes4 &x, unsigned states) {
+    constexpr int k = I.rate / 16, word = I.rate % 16 != 0 ? 1 : 0;
+    unsigned words = 0;
+    for (int s = 0; s < 4; ++s) words |= (states >> s & 1) << (2 * s + word);
+    x.lane[k] = xor_(x.lane[k], _mm512_maskz_set1_epi64(static_cast<__mmask8>(words), 0x80));
   }
 
   // XORs the block at blocks.at[s] (exactly rate bytes read) into state s.

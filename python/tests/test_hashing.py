@@ -156,9 +156,11 @@ def test_instances_are_the_c_librarys(clib):
 
 def test_kernels(clib):
     assert crypthash.kernels() == tuple(k for k in clib.kernels() if clib.supported(k))
-    assert crypthash.kernel() in crypthash.kernels()
+    crypthash.use_kernel(None)
+    automatic = crypthash.kernel()
+    assert automatic in crypthash.kernels()
     for name in crypthash.kernels():
         crypthash.use_kernel(name)
         assert crypthash.kernel() == name
     crypthash.use_kernel(None)
-    assert crypthash.kernel() == crypthash.kernels()[0]
+    assert crypthash.kernel() == automatic

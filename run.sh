@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # ./run.sh test             builds everything and runs the test suites, then the sanitizer builds
-#                           and the aarch64 cross build under qemu
+#                           and the aarch64 cross build under qemu, and ends with one summary of
+#                           the runs (passed, failed, skipped and why)
 # ./run.sh bench            builds everything and runs the benchmark programs
 # ./run.sh fuzz [seconds]   runs the differential fuzzer of the sanitizer build (default 600 s)
 # ./run.sh huge [instance]  hashes a message of more than 2^32 bytes (default fsponge1024; all)
@@ -23,23 +24,38 @@ configure_and_build() {
 case "${1:-}" in
   test)
     configure_and_build
-    ctest --test-dir "$build" --output-on-failure -j "$jobs"
+    # Every run goes on whatever the one before gave; each writes test-results.xml into its
+    # build directory, and one summary of them all ends the output. The exit status is 1 if any
+    # run failed.
+    runs=() failed=0
+    record() {  # record NAME BUILD-DIR COMMAND...: runs the command, notes its status and results
+      local name=$1 dir=$2 status=0
+      shift 2
+      rm -f "$dir/test-results.xml"
+      "$@" || status=$?
+      runs+=(--run "$name" "$status" "$dir/test-results.xml")
+      [ $status -eq 0 ] || failed=1
+    }
+    record release "$build" ctest --test-dir "$build" --output-on-failure -j "$jobs" \
+      --output-junit test-results.xml
     # The same suites built by clang (memcheck, the outputs past 2^31 bits and the pip install
     # run once, in the release build above); AddressSanitizer + UndefinedBehaviorSanitizer over the
     # suite and a bounded fuzzer run; then ThreadSanitizer over the concurrency tests (the two
     # sanitizers cannot share a build).
     for preset in clang sanitize tsan; do
-      cmake --workflow --preset "$preset"
+      record "$preset" "build-$preset" cmake --workflow --preset "$preset"
     done
     # The aarch64 cross build, its suites under qemu-aarch64, where the cross compiler, the
     # emulator and the GoogleTest sources are installed (scripts/setup.sh installs them).
     if [ "$(uname -m)" = x86_64 ] && command -v aarch64-linux-gnu-g++ >/dev/null &&
        command -v qemu-aarch64 >/dev/null &&
        [ -f /usr/src/googletest/CMakeLists.txt ]; then
-      cmake --workflow --preset aarch64
+      record aarch64 build-aarch64 cmake --workflow --preset aarch64
     else
-      echo "aarch64: no cross compiler, qemu-aarch64 or GoogleTest sources; its suites are not run"
+      runs+=(--not-run aarch64 "no cross compiler, qemu-aarch64 or GoogleTest sources")
     fi
+    /usr/bin/python3 scripts/test_summary.py --list "$build/skipped-tests.txt" "${runs[@]}"
+    exit $failed
     ;;
   fuzz)
     scripts/setup.sh

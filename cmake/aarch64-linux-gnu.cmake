@@ -13,6 +13,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# Libraries and headers are looked for under the target's root only, never the host's. Debian
+# puts no OpenSSL there, so this cross build leaves the OpenSSL provider out and says so.
 
 # Every test program (and the test discovery) runs under the emulator, with the target's
 # dynamic loader and libraries. "-cpu max" has every extension qemu knows, SHA3 among them, so

@@ -71,12 +71,17 @@ struct Judge {
     return s;
   }
 
-  void verdict(const std::string &goal, bool met, const std::string &measured) {
+  // A short run stops at 1 MiB: a goal it misses there is left open rather than called missed,
+  // since the goals are set at 100 MB. A full run that shortened a slow row judges it as it is.
+  void verdict(const std::string &goal, bool met, uint64_t msg, const std::string &measured) {
     ++judged;
+    const bool open = !met && results.mode == "short" && msg < kLongMessage;
+    const char *word = met ? "met" : open ? "not measured in short mode" : "missed";
     if (markdown) {
-      fprintf(out, "- %s: **%s**, %s\n", goal.c_str(), met ? "met" : "missed", measured.c_str());
+      fprintf(out, "- %s: **%s**, %s\n", goal.c_str(), word, measured.c_str());
     } else {
-      fprintf(out, "  [%s] %s: %s\n", met ? " met  " : "missed", goal.c_str(), measured.c_str());
+      fprintf(out, "  [%s] %s: %s%s\n", met ? " met  " : open ? "short " : "missed", goal.c_str(),
+              open ? "not measured in short mode, " : "", measured.c_str());
     }
   }
 
@@ -93,7 +98,7 @@ struct Judge {
     }
     const Row *a = row(subject, msg), *b = row(other, msg);
     const double ratio = b->ns_per_call / a->ns_per_call;
-    verdict(goal, ratio >= factor,
+    verdict(goal, ratio >= factor, msg,
             fixed(ratio, 2) + " x (" + fixed(a->mb_per_s(), 1) + " against " +
                 fixed(b->mb_per_s(), 1) + " MB/s, " + at(msg) + ")");
   }

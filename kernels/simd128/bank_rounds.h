@@ -21,8 +21,14 @@ struct alignas(64) Regs128 {
 // constant type. Its loads are kept inside each path (no hoisting above the switch), where they
 // fold into the shift and exchange instructions and the routine needs only two vector registers,
 // so the caller keeps its other values in registers across the call. Local to the library that
-// includes it, so that the caller knows which registers it uses.
+// includes it, so that the caller knows which registers it uses. noclone and the optimize
+// attribute are GCC's; clang, which knows neither, gets noinline alone, as it did when it
+// ignored them.
+#if defined(__clang__)
+__attribute__((noinline))
+#else
 __attribute__((noinline, noclone, optimize("no-code-hoisting")))
+#endif
 static void shiftrows_regs128(Regs128 &regs, uint32_t type) {
   switch (type) {
     case 0: rotate_columns<0>(regs.r); break;

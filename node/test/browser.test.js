@@ -115,9 +115,22 @@ function tool(name, message, n, extra = []) {
   return line.includes(' = ') ? line.split(' = ')[1] : line.split(' ')[0]; // --hmac: tagged lines
 }
 
-const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed` : false;
+// Skipped where Chromium is absent, but not in CI (CI set), whose set-up installs it.
+const missing = !fs.existsSync(CHROMIUM) && `${CHROMIUM} is not installed (apt-get install chromium)`;
+const skip = missing && !process.env.CI ? missing : false;
+
+// A fresh profile, nothing fetched or updated in the background; the sandbox refuses to start
+// as root, so root runs without it.
+function chromiumArgs(profile, url) {
+  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+    '--disable-background-networking', '--disable-component-update', '--disable-sync',
+    `--user-data-dir=${profile}`];
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  return [...args, url];
+}
 
 test('the browser module in headless Chromium equals the tool on both modules', { skip, timeout: TIMEOUT_MS + 10000 }, async () => {
+  assert.ok(!missing, `CI is set and ${missing}`);
   assert.ok(TOOL && DIR, 'CRYPTHASH_TOOL and CRYPTHASH_NODE_PACKAGE are set (run this through ctest)');
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'crypthash-chromium-'));
   let chromium = null;
@@ -131,8 +144,7 @@ test('the browser module in headless Chromium equals the tool on both modules', 
     await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
     const url = `http://127.0.0.1:${server.address().port}/`;
     // A process group of its own, so that the browser's helper processes end with it.
-    chromium = spawn(CHROMIUM, ['--headless=new', '--no-sandbox', '--disable-gpu', '--no-first-run',
-      `--user-data-dir=${profile}`, url], { detached: true, stdio: 'ignore' });
+    chromium = spawn(CHROMIUM, chromiumArgs(profile, url), { detached: true, stdio: 'ignore' });
     const result = await posted;
     assert.strictEqual(result.error, undefined, `the page failed: ${result.error}`);
 

@@ -12,7 +12,7 @@
 namespace crypthash::tool {
 namespace {
 
-constexpr uint64_t kDefaultXofBits = 512;
+constexpr uint64_t kDefaultXofBits = 8 * uint64_t{CRYPTHASH_XOF_DEFAULT_SIZE};
 constexpr unsigned kMaxJobs = 256;
 
 std::vector<std::string> instance_names() {

@@ -92,23 +92,8 @@ set(CRYPTHASH_TOOL_HARDENING_OPTIONS ${CRYPTHASH_FORTIFY_OPTIONS} -fstack-protec
 
 # The instances, read from their one list (include/crypthash_instances.h): a library's contract
 # depends on whether its instance has fixed or extendable output, and the name of its driver on
-# whether the instance feeds forward. Each is recorded as CRYPTHASH_INSTANCE_<name> = its mode
-# (plain, feed_forward or extendable).
-cmake_path(SET CRYPTHASH_INSTANCES_HEADER NORMALIZE ${CMAKE_CURRENT_LIST_DIR}/../include/crypthash_instances.h)
-set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CRYPTHASH_INSTANCES_HEADER})
-# Each line of the list is X(name, ENUM, Type, mode, rate, digest, rounds), ended by a comment and
-# the backslash that continues the macro (read as text: a backslash would escape a list separator).
-file(READ ${CRYPTHASH_INSTANCES_HEADER} crypthash_instances_text)
-string(REGEX MATCHALL "\n[ \t]*X\\([^)\n]*\\)" crypthash_instance_lines "${crypthash_instances_text}")
-foreach(line IN LISTS crypthash_instance_lines)
-  if(NOT line MATCHES "X\\(([a-z0-9_]+), *[A-Z0-9_]+, *[A-Za-z0-9_]+, *([a-z_]+), *[0-9]+, *[0-9]+, *[0-9]+\\)$")
-    message(FATAL_ERROR "include/crypthash_instances.h: cannot read the instance in: ${line}")
-  endif()
-  set_property(GLOBAL PROPERTY CRYPTHASH_INSTANCE_${CMAKE_MATCH_1} ${CMAKE_MATCH_2})
-endforeach()
-if(NOT crypthash_instance_lines)
-  message(FATAL_ERROR "include/crypthash_instances.h: no instance found")
-endif()
+# whether the instance feeds forward.
+include(${CMAKE_CURRENT_LIST_DIR}/CryptHashInstanceList.cmake)
 
 # crypthash_form(<form> [PREFERENCE <n>] [PORTABLE] [HEAP_COPY] [SELF_CONTAINED] [TEST_ONLY]
 #                [IMPORTS <routine>...]

@@ -313,10 +313,16 @@ class Hmac {
   Error init_;
 };
 
-using HmacSponge384 = Hmac<CRYPTHASH_SPONGE384>;
-using HmacSponge512 = Hmac<CRYPTHASH_SPONGE512>;
-using HmacFsponge768 = Hmac<CRYPTHASH_FSPONGE768>;
-using HmacFsponge1024 = Hmac<CRYPTHASH_FSPONGE1024>;
+// HmacSponge384, ...: one alias per fixed-output instance of the list.
+#define CRYPTHASH_HPP_HMAC_plain(ENUM, Type) using Hmac##Type = Hmac<CRYPTHASH_##ENUM>;
+#define CRYPTHASH_HPP_HMAC_feed_forward(ENUM, Type) using Hmac##Type = Hmac<CRYPTHASH_##ENUM>;
+#define CRYPTHASH_HPP_HMAC_extendable(ENUM, Type)
+#define CRYPTHASH_HPP_HMAC_(name, ENUM, Type, mode, rate, digest, rounds) CRYPTHASH_HPP_HMAC_##mode(ENUM, Type)
+CRYPTHASH_INSTANCE_LIST(CRYPTHASH_HPP_HMAC_)
+#undef CRYPTHASH_HPP_HMAC_
+#undef CRYPTHASH_HPP_HMAC_plain
+#undef CRYPTHASH_HPP_HMAC_feed_forward
+#undef CRYPTHASH_HPP_HMAC_extendable
 
 // One-shot: hmac<Sponge512>(key, message).
 template <class H>

@@ -1,8 +1,9 @@
 /* crypthash_instances.h: the instances of the crypthash family, listed once. Everything that
  * exists per instance is expanded from this list: the C enum and its count (libcrypthash.h), the
- * C++ hasher types (crypthash.hpp), the instances as constexpr data inside the project, the
- * per-instance tables of libcrypthash, the constructors of the Python module, and the instances
- * the build knows (cmake/CryptHash.cmake reads the lines below).
+ * C++ hasher types and HMAC aliases (crypthash.hpp), the instances as constexpr data inside the
+ * project, the per-instance tables of libcrypthash, the constructors of the Python module, the
+ * OpenSSL provider's tables, and the instances the build knows (cmake/CryptHashInstanceList.cmake
+ * reads the lines below, for the Python and Node.js type declarations among others).
  *
  * CRYPTHASH_INSTANCE_LIST(X) calls X(name, ENUM, Type, mode, rate, digest, rounds) per instance:
  *   name    the instance's name, as in "sponge384" and CRYPTHASH_INSTANCE=sponge384

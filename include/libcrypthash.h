@@ -135,7 +135,8 @@ CRYPTHASH_API int crypthash_hash_many(enum crypthash_instance instance, size_t c
                                       const void *const data[], const uint64_t databitlen[],
                                       unsigned char *const out[], uint64_t outbits);
 
-/* The instance with that name ("sponge384", ..., "xof160"), or -1. */
+/* The instance with that name ("sponge384", ..., "xof160") in any case ("SPONGE384" too), or -1.
+ * Names are printed in lowercase, as crypthash_instance_name gives them. */
 CRYPTHASH_API int crypthash_instance_by_name(const char *name);
 /* The name of an instance, or NULL for a value outside the enum. */
 CRYPTHASH_API const char *crypthash_instance_name(enum crypthash_instance instance);
@@ -262,6 +263,49 @@ CRYPTHASH_API int crypthash_export(const crypthash_hasher *h, unsigned char *buf
  * prior initialisation. A buffer of another size, a foreign one, a damaged one or one of an
  * unknown format version is refused with CRYPTHASH_ERROR_STATE, and h is left as it was. */
 CRYPTHASH_API int crypthash_import(crypthash_hasher *h, const unsigned char *buf, size_t size);
+
+/* ---- Facts for bindings (version CRYPTHASH_0.3) -------------------------------------------- */
+
+/* What a binding in another language asks instead of typing it: the same values as the macros and
+ * the documentation above, from the library actually loaded. */
+
+/* The output of an extendable-output instance when the caller names no length: 64 bytes, the
+ * crypthash tool's 512 bits, and what the Node.js module, the browser module and the OpenSSL
+ * provider give. */
+#define CRYPTHASH_XOF_DEFAULT_SIZE 64
+
+/* sizeof(crypthash_hasher), sizeof(crypthash_hmac_hasher) and CRYPTHASH_EXPORT_SIZE: the bytes a
+ * binding allocates for a hasher, a MAC in progress and a saved state. */
+CRYPTHASH_API size_t crypthash_hasher_size(void);
+CRYPTHASH_API size_t crypthash_hmac_hasher_size(void);
+CRYPTHASH_API size_t crypthash_export_size(void);
+
+/* The enumerator's name of an error code ("CRYPTHASH_OK", "CRYPTHASH_ERROR_NULL", ...), or NULL
+ * for a value that is none of them. The values are numbered from 0 without a gap: the names of
+ * 0, 1, 2, ... up to the first NULL are every code this library returns. */
+CRYPTHASH_API const char *crypthash_error_name(int code);
+
+/* 1 for an extendable-output instance (crypthash_squeeze), 0 for a fixed-output one
+ * (crypthash_final), -1 for a value outside the enum. */
+CRYPTHASH_API int crypthash_extendable(enum crypthash_instance instance);
+
+/* The output bytes of an instance when the caller names no length: the digest size of a
+ * fixed-output instance, CRYPTHASH_XOF_DEFAULT_SIZE of an extendable one, 0 for an unknown one. */
+CRYPTHASH_API size_t crypthash_default_output_size(enum crypthash_instance instance);
+
+/* The phase of a saved state (byte 10 of its form). */
+enum crypthash_saved_phase {
+  CRYPTHASH_SAVED_ABSORBING = 1, /* whole bytes absorbed: crypthash_update may follow */
+  CRYPTHASH_SAVED_PARTIAL = 2,   /* the message ended inside a byte: final or squeeze next */
+  CRYPTHASH_SAVED_SQUEEZING = 3  /* extendable output being read: squeeze continues the stream */
+};
+
+/* What the saved state in buf (exactly CRYPTHASH_EXPORT_SIZE bytes) holds, without making a
+ * hasher of it: its instance into *instance and its crypthash_saved_phase into *phase (either
+ * pointer may be NULL). The buffer is checked as crypthash_import checks it: one import refuses
+ * is refused here with CRYPTHASH_ERROR_STATE, and nothing is written. */
+CRYPTHASH_API int crypthash_saved_info(const unsigned char *buf, size_t size, int *instance,
+                                       int *phase);
 
 #ifdef __cplusplus
 }

@@ -350,10 +350,24 @@ CRYPTHASH_EXPORT int crypthash_hash_many(enum crypthash_instance instance_arg, s
   return CRYPTHASH_OK;
 }
 
+namespace {
+
+// a, in any case, is the lowercase name b: ASCII letters alone are folded, so that no locale
+// and no other byte makes a name match.
+bool same_name(const char *a, const char *b) {
+  for (;; ++a, ++b) {
+    const char c = *a >= 'A' && *a <= 'Z' ? static_cast<char>(*a - 'A' + 'a') : *a;
+    if (c != *b) return false;
+    if (c == 0) return true;
+  }
+}
+
+}  // namespace
+
 CRYPTHASH_EXPORT int crypthash_instance_by_name(const char *name) {
   if (name == nullptr) return -1;
   for (int i = 0; i < kInstanceCount; ++i) {
-    if (strcmp(instance::all[i]->name, name) == 0) return i;
+    if (same_name(name, instance::all[i]->name)) return i;
   }
   return -1;
 }
@@ -375,22 +389,71 @@ CRYPTHASH_EXPORT size_t crypthash_block_size(enum crypthash_instance instance_ar
 
 CRYPTHASH_EXPORT const char *crypthash_version(void) { return CRYPTHASH_VERSION_STRING; }
 
-CRYPTHASH_EXPORT const char *crypthash_strerror(int code) {
-  switch (code) {
-    case CRYPTHASH_OK: return "success";
-    case CRYPTHASH_ERROR_NULL: return "a NULL pointer where bytes are to be read or written";
-    case CRYPTHASH_ERROR_INSTANCE: return "no such instance";
-    case CRYPTHASH_ERROR_HASHER: return "the hasher was not initialised or is corrupted";
-    case CRYPTHASH_ERROR_FINISHED: return "the hash is already finished";
-    case CRYPTHASH_ERROR_PARTIAL: return "the message already ended inside a byte";
-    case CRYPTHASH_ERROR_LENGTH: return "a length this instance does not accept";
-    case CRYPTHASH_ERROR_MODE: return "not an operation of this instance's output mode";
-    case CRYPTHASH_ERROR_KERNEL: return "no kernel of that name in this build";
-    case CRYPTHASH_ERROR_UNSUPPORTED: return "this processor or operating system cannot run that kernel";
-    case CRYPTHASH_ERROR_STATE: return "not a saved state of this library, or a damaged one";
-    case CRYPTHASH_ERROR_MISMATCH: return "the MAC does not match";
+namespace {
+
+// Each error code's enumerator name and description, indexed by the code.
+struct ErrorText {
+  int code;
+  const char *name;
+  const char *text;
+};
+#define CRYPTHASH_ERROR_TEXT_(code, text) {code, #code, text}
+constexpr ErrorText kErrors[] = {
+    CRYPTHASH_ERROR_TEXT_(CRYPTHASH_OK, "success"),
+    CRYPTHASH_ERROR_TEXT_(CRYPTHASH_ERROR_NULL, "a NULL pointer where bytes are to be read or written"),
+    CRYPTHASH_ERROR_TEXT_(CRYPTHASH_ERROR_INSTANCE, "no such instance"),
+    CRYPTHASH_ERROR_TEXT_(CRYPTHASH_ERROR_HASHER, "the hasher was not initialised or is corrupted"),
+    CRYPTHASH_ERROR_TEXT_(CRYPTHASH_ERROR_FINISHED, "the hash is already finished"),
+    CRYPTHASH_ERROR_TEXT_(CRYPTHASH_ERROR_PARTIAL, "the message already ended inside a byte"),
+    CRYPTHASH_ERROR_TEXT_(CRYPTHASH_ERROR_LENGTH, "a length this instance does not accept"),
+    CRYPTHASH_ERROR_TEXT_(CRYPTHASH_ERROR_MODE, "not an operation of this instance's output mode"),
+    CRYPTHASH_ERROR_TEXT_(CRYPTHASH_ERROR_KERNEL, "no kernel of that name in this build"),
+    CRYPTHASH_ERROR_TEXT_(CRYPTHASH_ERROR_UNSUPPORTED, "this processor or operating system cannot run that kernel"),
+    CRYPTHASH_ERROR_TEXT_(CRYPTHASH_ERROR_STATE, "not a saved state of this library, or a damaged one"),
+    CRYPTHASH_ERROR_TEXT_(CRYPTHASH_ERROR_MISMATCH, "the MAC does not match"),
+};
+#undef CRYPTHASH_ERROR_TEXT_
+constexpr int kErrorCount = static_cast<int>(sizeof kErrors / sizeof kErrors[0]);
+
+constexpr bool errors_in_order() {
+  for (int i = 0; i < kErrorCount; ++i) {
+    if (kErrors[i].code != i) return false;
   }
-  return "unknown error code";
+  return true;
+}
+static_assert(errors_in_order(), "the table is indexed by the code");
+
+const ErrorText *error_of(int code) { return code >= 0 && code < kErrorCount ? &kErrors[code] : nullptr; }
+
+}  // namespace
+
+CRYPTHASH_EXPORT const char *crypthash_strerror(int code) {
+  const ErrorText *e = error_of(code);
+  return e != nullptr ? e->text : "unknown error code";
+}
+
+// ---- Facts for bindings -----------------------------------------------------------------------
+
+CRYPTHASH_EXPORT const char *crypthash_error_name(int code) {
+  const ErrorText *e = error_of(code);
+  return e != nullptr ? e->name : nullptr;
+}
+
+CRYPTHASH_EXPORT size_t crypthash_hasher_size(void) { return sizeof(crypthash_hasher); }
+
+CRYPTHASH_EXPORT size_t crypthash_hmac_hasher_size(void) { return sizeof(crypthash_hmac_hasher); }
+
+CRYPTHASH_EXPORT int crypthash_extendable(enum crypthash_instance instance_arg) {
+  const int instance = argument(instance_arg);
+  if (!known_instance(instance)) return -1;
+  return instance_of(instance).fixed_output() ? 0 : 1;
+}
+
+CRYPTHASH_EXPORT size_t crypthash_default_output_size(enum crypthash_instance instance_arg) {
+  const int instance = argument(instance_arg);
+  if (!known_instance(instance)) return 0;
+  const Instance &in = instance_of(instance);
+  return in.fixed_output() ? static_cast<size_t>(in.digest) : CRYPTHASH_XOF_DEFAULT_SIZE;
 }
 
 // ---- The phase, for the saved state (hasher_fields.h) -----------------------------------------

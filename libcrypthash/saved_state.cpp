@@ -9,6 +9,7 @@
 #include "../spec/instances.h"
 #include "../include/libcrypthash.h"
 #include "hasher_fields.h"
+#include "wipe.h"
 
 using namespace crypthash;
 using namespace crypthash::lib;
@@ -27,6 +28,10 @@ static_assert(kStateAt + kStateBytes == kBufferAt && kBufferAt + kBufferBytes ==
               "the fields fill the documented size");
 static_assert(sizeof(crypthash_hasher::state_) == kStateBytes, "the whole state");
 static_assert(sizeof(crypthash_hasher::buffer_) == kBufferBytes, "the whole buffer");
+static_assert(static_cast<int>(SavedPhase::absorbing) == CRYPTHASH_SAVED_ABSORBING &&
+                  static_cast<int>(SavedPhase::partial) == CRYPTHASH_SAVED_PARTIAL &&
+                  static_cast<int>(SavedPhase::squeezing) == CRYPTHASH_SAVED_SQUEEZING,
+              "the phase byte is the public enum's value");
 
 constexpr bool names_fit() {
   for (const Instance *i : instance::all) {
@@ -175,4 +180,23 @@ CRYPTHASH_EXPORT int crypthash_import(crypthash_hasher *h, const unsigned char *
   unsigned char saved[CRYPTHASH_EXPORT_SIZE];
   memcpy(saved, buf, sizeof saved);
   return read_saved(saved, h);
+}
+
+CRYPTHASH_EXPORT size_t crypthash_export_size(void) { return CRYPTHASH_EXPORT_SIZE; }
+
+CRYPTHASH_EXPORT int crypthash_saved_info(const unsigned char *buf, size_t size, int *instance,
+                                          int *phase) {
+  if (buf == nullptr) return CRYPTHASH_ERROR_NULL;
+  if (size != CRYPTHASH_EXPORT_SIZE) return CRYPTHASH_ERROR_STATE;
+  // The whole check of an import, into a hasher of our own that is then cleared: the instance
+  // and phase of a buffer that import would refuse are never reported.
+  unsigned char saved[CRYPTHASH_EXPORT_SIZE];
+  memcpy(saved, buf, sizeof saved);
+  crypthash_hasher h;
+  const int e = read_saved(saved, &h);
+  wipe(&h, sizeof h);
+  if (e != CRYPTHASH_OK) return e;
+  if (instance != nullptr) *instance = instance_named(saved + kNameAt);
+  if (phase != nullptr) *phase = saved[kPhaseAt];
+  return CRYPTHASH_OK;
 }

@@ -6,18 +6,19 @@
 // are offered only when the provider's configuration section says `long_digests = yes`.
 #include <string.h>
 
+#include <array>
+#include <iterator>
+
 #include <openssl/core.h>
 #include <openssl/core_dispatch.h>
 #include <openssl/core_names.h>
 #include <openssl/crypto.h>
+#include <openssl/evp.h>
 #include <openssl/params.h>
 
 #include "../include/libcrypthash.h"
 
 namespace {
-
-// The output of xof128 and xof160 when no xoflen is set: 64 bytes, as the crypthash tool.
-constexpr size_t kDefaultXofBytes = 64;
 
 const char kProperties[] = "provider=crypthash";
 
@@ -27,14 +28,15 @@ struct ProviderContext {
 };
 
 // The instance of that name in any case, as OpenSSL fetches names, or -1.
-int instance_named(const char *name) {
-  for (int i = 0; i < CRYPTHASH_INSTANCE_COUNT; ++i) {
-    if (OPENSSL_strcasecmp(name, crypthash_instance_name(static_cast<crypthash_instance>(i))) == 0) return i;
-  }
-  return -1;
-}
+int instance_named(const char *name) { return crypthash_instance_by_name(name); }
 
-bool fixed_output(int instance) { return crypthash_digest_size(static_cast<crypthash_instance>(instance)) != 0; }
+bool fixed_output(int instance) { return crypthash_extendable(static_cast<crypthash_instance>(instance)) == 0; }
+
+// The output of a final when no xoflen is set: the digest, or the library's default length of
+// extendable output.
+size_t default_output(int instance) {
+  return crypthash_default_output_size(static_cast<crypthash_instance>(instance));
+}
 
 // ---- Digests ------------------------------------------------------------------------------------
 
@@ -49,7 +51,7 @@ void *digest_new(int instance) {
   DigestContext *c = static_cast<DigestContext *>(OPENSSL_zalloc(sizeof(DigestContext)));
   if (c == nullptr) return nullptr;
   c->instance = instance;
-  c->xoflen = kDefaultXofBytes;
+  c->xoflen = default_output(instance);
   crypthash_init(&c->h, static_cast<crypthash_instance>(instance));
   return c;
 }
@@ -91,7 +93,7 @@ int digest_get_ctx_params(void *ctx, OSSL_PARAM params[]) {
 int digest_init(void *ctx, const OSSL_PARAM params[]) {
   DigestContext *c = static_cast<DigestContext *>(ctx);
   if (crypthash_init(&c->h, static_cast<crypthash_instance>(c->instance)) != CRYPTHASH_OK) return 0;
-  c->xoflen = kDefaultXofBytes;
+  c->xoflen = default_output(c->instance);
   c->finished = false;
   return digest_set_ctx_params(ctx, params) && c->xoflen != 0;
 }
@@ -124,7 +126,7 @@ int digest_get_params(OSSL_PARAM params[]) {
     return 0;
   }
   if ((p = OSSL_PARAM_locate(params, OSSL_DIGEST_PARAM_SIZE)) != nullptr &&
-      !OSSL_PARAM_set_size_t(p, digest != 0 ? digest : kDefaultXofBytes)) {
+      !OSSL_PARAM_set_size_t(p, default_output(I))) {
     return 0;
   }
   if ((p = OSSL_PARAM_locate(params, OSSL_DIGEST_PARAM_XOF)) != nullptr && !OSSL_PARAM_set_int(p, digest == 0)) {
@@ -172,22 +174,35 @@ const OSSL_DISPATCH kDigestFunctions[] = {
     {OSSL_FUNC_DIGEST_GETTABLE_CTX_PARAMS, fn(&digest_ctx_params<I>)},
     {0, nullptr}};
 
-#define CRYPTHASH_DIGEST(instance, name, what) {name, kProperties, kDigestFunctions<instance>, what}
-#define CRYPTHASH_SHORT_DIGESTS                                                                  \
-  CRYPTHASH_DIGEST(CRYPTHASH_SPONGE384, "sponge384", "crypthash sponge384, 384-bit digest"),     \
-      CRYPTHASH_DIGEST(CRYPTHASH_SPONGE512, "sponge512", "crypthash sponge512, 512-bit digest"), \
-      CRYPTHASH_DIGEST(CRYPTHASH_XOF128, "xof128", "crypthash xof128, extendable output"),       \
-      CRYPTHASH_DIGEST(CRYPTHASH_XOF160, "xof160", "crypthash xof160, extendable output")
+// Every instance of the list as an algorithm, described by its line.
+#define CRYPTHASH_WHAT_plain(digest) "plain sponge, " #digest "-byte digest"
+#define CRYPTHASH_WHAT_feed_forward(digest) "feed-forward sponge, " #digest "-byte digest"
+#define CRYPTHASH_WHAT_extendable(digest) "extendable output"
+struct DigestEntry {
+  int digest;  // 0 for extendable output
+  OSSL_ALGORITHM algorithm;
+};
+#define CRYPTHASH_DIGEST_ENTRY_(name, ENUM, Type, mode, rate, digest, rounds) \
+  {digest, {#name, kProperties, kDigestFunctions<CRYPTHASH_##ENUM>, "crypthash " #name ", " CRYPTHASH_WHAT_##mode(digest)}},
+constexpr DigestEntry kDigestEntries[] = {CRYPTHASH_INSTANCE_LIST(CRYPTHASH_DIGEST_ENTRY_)};
+#undef CRYPTHASH_DIGEST_ENTRY_
 
-// The digests of at most 64 bytes; with long_digests, the two longer ones as well.
-const OSSL_ALGORITHM kShortDigestList[] = {CRYPTHASH_SHORT_DIGESTS, {nullptr, nullptr, nullptr, nullptr}};
-const OSSL_ALGORITHM kAllDigests[] = {
-    CRYPTHASH_SHORT_DIGESTS,
-    CRYPTHASH_DIGEST(CRYPTHASH_FSPONGE768, "fsponge768", "crypthash fsponge768, 768-bit digest"),
-    CRYPTHASH_DIGEST(CRYPTHASH_FSPONGE1024, "fsponge1024", "crypthash fsponge1024, 1024-bit digest"),
-    {nullptr, nullptr, nullptr, nullptr}};
+// The algorithms, ended by an empty one: every instance, or (short_only) those whose output fits
+// in EVP_MAX_MD_SIZE bytes.
+constexpr std::array<OSSL_ALGORITHM, std::size(kDigestEntries) + 1> digest_table(bool short_only) {
+  std::array<OSSL_ALGORITHM, std::size(kDigestEntries) + 1> table{};
+  size_t n = 0;
+  for (const DigestEntry &e : kDigestEntries) {
+    if (!short_only || e.digest <= EVP_MAX_MD_SIZE) table[n++] = e.algorithm;
+  }
+  return table;
+}
 
-// ---- The MAC: HMAC as libcrypthash defines it, on the four fixed-output instances -------------
+// The digests of at most EVP_MAX_MD_SIZE bytes; with long_digests, the longer ones as well.
+constexpr auto kShortDigestList = digest_table(true);
+constexpr auto kAllDigests = digest_table(false);
+
+// ---- The MAC: HMAC as libcrypthash defines it, on the fixed-output instances -------------------
 
 struct MacContext {
   int instance;  // -1 until a digest is set
@@ -327,8 +342,13 @@ const OSSL_DISPATCH kMacFunctions[] = {
     {OSSL_FUNC_MAC_SET_CTX_PARAMS, fn(&mac_set_ctx_params)},
     {0, nullptr}};
 
+// The names of the fixed-output instances, each after a space.
+#define CRYPTHASH_KEYED_plain(name) " " #name
+#define CRYPTHASH_KEYED_feed_forward(name) " " #name
+#define CRYPTHASH_KEYED_extendable(name)
+#define CRYPTHASH_KEYED_NAME_(name, ENUM, Type, mode, rate, digest, rounds) CRYPTHASH_KEYED_##mode(name)
 const OSSL_ALGORITHM kMacs[] = {
-    {"CRYPTHASH-HMAC", kProperties, kMacFunctions, "HMAC over sponge384, sponge512, fsponge768, fsponge1024"},
+    {"CRYPTHASH-HMAC", kProperties, kMacFunctions, "HMAC over" CRYPTHASH_INSTANCE_LIST(CRYPTHASH_KEYED_NAME_)},
     {nullptr, nullptr, nullptr, nullptr}};
 
 // ---- The provider -------------------------------------------------------------------------------
@@ -337,7 +357,7 @@ const OSSL_ALGORITHM *query_operation(void *provctx, int operation, int *no_cach
   *no_cache = 0;
   switch (operation) {
     case OSSL_OP_DIGEST:
-      return static_cast<ProviderContext *>(provctx)->long_digests ? kAllDigests : kShortDigestList;
+      return static_cast<ProviderContext *>(provctx)->long_digests ? kAllDigests.data() : kShortDigestList.data();
     case OSSL_OP_MAC: return kMacs;
   }
   return nullptr;

@@ -48,7 +48,7 @@ static module_state *state_of_object(PyObject *self) {
 }
 
 static int is_xof(int instance) {
-  return crypthash_digest_size((enum crypthash_instance)instance) == 0;
+  return crypthash_extendable((enum crypthash_instance)instance) == 1;
 }
 
 /* Room for the longest digest of the instance list. */
@@ -704,12 +704,6 @@ static PyObject *module_hash_many(PyObject *Py_UNUSED(module), PyObject *const *
   return digests;
 }
 
-/* Offsets in the saved state (libcrypthash/README.md has the table). */
-#define SAVED_PHASE_AT 10
-#define SAVED_PHASE_SQUEEZING 3
-#define SAVED_NAME_AT 16
-#define SAVED_NAME_SIZE 16
-
 PyDoc_STRVAR(resume_doc,
              "resume(state, /)\n--\n\n"
              "The hash in progress that export() saved in state (a bytes-like object), of the\n"
@@ -730,18 +724,14 @@ static PyObject *module_resume(PyObject *module, PyObject *arg) {
     return PyErr_Format(PyExc_ValueError, "a saved state has %d bytes, not %zd",
                         CRYPTHASH_EXPORT_SIZE, size);
   crypthash_hasher hasher;
-  if (crypthash_import(&hasher, saved, sizeof saved) != CRYPTHASH_OK)
+  int instance, phase;
+  if (crypthash_import(&hasher, saved, sizeof saved) != CRYPTHASH_OK ||
+      crypthash_saved_info(saved, sizeof saved, &instance, &phase) != CRYPTHASH_OK)
     return PyErr_Format(PyExc_ValueError, "not a saved state of crypthash, or a damaged one");
-  /* The import checked the whole buffer, so the name and phase read here are sound. */
-  char name[SAVED_NAME_SIZE + 1] = {0};
-  memcpy(name, saved + SAVED_NAME_AT, SAVED_NAME_SIZE);
-  const int instance = crypthash_instance_by_name(name);
-  if (instance < 0)
-    return PyErr_Format(PyExc_ValueError, "saved state of an unknown instance");
   module_state *st = state_of_module(module);
-  PyTypeObject *type = saved[SAVED_PHASE_AT] == SAVED_PHASE_SQUEEZING ? st->reader_type
-                       : is_xof(instance)                              ? st->xof_type
-                                                                       : st->hash_type;
+  PyTypeObject *type = phase == CRYPTHASH_SAVED_SQUEEZING ? st->reader_type
+                       : is_xof(instance)                 ? st->xof_type
+                                                          : st->hash_type;
   hash_object *self = new_object(type, instance);
   if (self) self->hasher = hasher;
   return (PyObject *)self;

@@ -51,13 +51,15 @@ class BuildWithLibrary(build_ext):
 
     def run(self):
         super().run()
-        # The types of the module (crypthash.pyi) beside it, for the checkers that look there,
-        # and as the stub package crypthash-stubs, which mypy finds for a one-file module.
+        # The types of the module (crypthash.pyi, made from the instance list by stubs.cmake)
+        # beside it, for the checkers that look there, and as the stub package crypthash-stubs,
+        # which mypy finds for a one-file module.
         out = Path(self.build_lib)
         stubs = out / "crypthash-stubs"
         stubs.mkdir(parents=True, exist_ok=True)
-        shutil.copyfile(HERE / "crypthash.pyi", out / "crypthash.pyi")
-        shutil.copyfile(HERE / "crypthash.pyi", stubs / "__init__.pyi")
+        subprocess.run(["cmake", f"-DOUTPUT={out / 'crypthash.pyi'}", "-P", str(HERE / "stubs.cmake")],
+                       check=True)
+        shutil.copyfile(out / "crypthash.pyi", stubs / "__init__.pyi")
         (stubs / "py.typed").write_text("")
 
 

@@ -12,3 +12,5 @@ int c_hash(int instance, const void *data, uint64_t databitlen, unsigned char *o
 const char *c_instance_name(int instance) { return crypthash_instance_name(instance); }
 size_t c_digest_size(int instance) { return crypthash_digest_size(instance); }
 size_t c_block_size(int instance) { return crypthash_block_size(instance); }
+int c_extendable(int instance) { return crypthash_extendable(instance); }
+size_t c_default_output_size(int instance) { return crypthash_default_output_size(instance); }

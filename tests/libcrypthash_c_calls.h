@@ -16,6 +16,8 @@ int c_hash(int instance, const void *data, uint64_t databitlen, unsigned char *o
 const char *c_instance_name(int instance);
 size_t c_digest_size(int instance);
 size_t c_block_size(int instance);
+int c_extendable(int instance);
+size_t c_default_output_size(int instance);
 
 #ifdef __cplusplus
 }

@@ -207,20 +207,54 @@ TEST(LibcrypthashQueries, InstancesAndErrors) {
     EXPECT_EQ(crypthash_digest_size(crypthash_instance(id)), size_t(instance->digest));
     EXPECT_EQ(crypthash_block_size(crypthash_instance(id)), size_t(instance->rate));
   }
-  for (const char *name : {"", "sponge", "Sponge512", "sponge512 ", "xof"}) EXPECT_EQ(crypthash_instance_by_name(name), -1) << name;
+  // Names in any case; only ASCII letters fold (a fold by OR 0x20 would take "\x11" for '1').
+  for (const char *name : {"SPONGE512", "Sponge512", "sPoNgE512"}) EXPECT_EQ(crypthash_instance_by_name(name), CRYPTHASH_SPONGE512) << name;
+  for (const char *name : {"", "sponge", "sponge512 ", "xof", "xof\x11" "\x12" "8", "SPONGE512\xC3", "\xD3PONGE512"}) {
+    EXPECT_EQ(crypthash_instance_by_name(name), -1) << name;
+  }
   EXPECT_EQ(crypthash_instance_by_name(nullptr), -1);
   for (int bad : {-1, CRYPTHASH_INSTANCE_COUNT, 1000}) {
     EXPECT_EQ(c_instance_name(bad), nullptr) << bad;
     EXPECT_EQ(c_digest_size(bad), 0u) << bad;
     EXPECT_EQ(c_block_size(bad), 0u) << bad;
+    EXPECT_EQ(c_extendable(bad), -1) << bad;
+    EXPECT_EQ(c_default_output_size(bad), 0u) << bad;
   }
 
-  std::set<std::string> messages;
-  for (int code = CRYPTHASH_OK; code <= CRYPTHASH_ERROR_MISMATCH; ++code) messages.insert(crypthash_strerror(code));
-  EXPECT_EQ(messages.size(), size_t(CRYPTHASH_ERROR_MISMATCH + 1)) << "one message per code";
+  // Every code from 0 to the first without a name has a name and a message of its own.
+  std::set<std::string> names, messages;
+  int codes = 0;
+  for (; crypthash_error_name(codes) != nullptr; ++codes) {
+    names.insert(crypthash_error_name(codes));
+    messages.insert(crypthash_strerror(codes));
+  }
+  EXPECT_GT(codes, CRYPTHASH_ERROR_MISMATCH);
+  EXPECT_EQ(names.size(), size_t(codes)) << "one name per code";
+  EXPECT_EQ(messages.size(), size_t(codes)) << "one message per code";
+  EXPECT_STREQ(crypthash_error_name(CRYPTHASH_OK), "CRYPTHASH_OK");
+  EXPECT_STREQ(crypthash_error_name(CRYPTHASH_ERROR_NULL), "CRYPTHASH_ERROR_NULL");
+  EXPECT_STREQ(crypthash_error_name(CRYPTHASH_ERROR_STATE), "CRYPTHASH_ERROR_STATE");
+  EXPECT_EQ(crypthash_error_name(-1), nullptr);
   EXPECT_STREQ(crypthash_strerror(-1), crypthash_strerror(100));
   EXPECT_EQ(messages.count(crypthash_strerror(100)), 0u);
   EXPECT_STREQ(crypthash_version(), CRYPTHASH_VERSION_STRING);
+}
+
+// The facts a binding asks for instead of typing them.
+TEST(LibcrypthashQueries, FactsForBindings) {
+  EXPECT_EQ(crypthash_hasher_size(), sizeof(crypthash_hasher));
+  EXPECT_EQ(crypthash_hasher_size(), size_t{CRYPTHASH_HASHER_SIZE});
+  EXPECT_EQ(crypthash_hmac_hasher_size(), sizeof(crypthash_hmac_hasher));
+  EXPECT_EQ(crypthash_hmac_hasher_size(), size_t{CRYPTHASH_HMAC_HASHER_SIZE});
+  EXPECT_EQ(crypthash_export_size(), size_t{CRYPTHASH_EXPORT_SIZE});
+  for (const Instance *instance : instance::all) {
+    const auto id = crypthash_instance(crypthash_instance_by_name(instance->name));
+    EXPECT_EQ(crypthash_extendable(id), instance->fixed_output() ? 0 : 1) << instance->name;
+    EXPECT_EQ(crypthash_default_output_size(id),
+              instance->fixed_output() ? size_t(instance->digest) : size_t{CRYPTHASH_XOF_DEFAULT_SIZE})
+        << instance->name;
+  }
+  EXPECT_EQ(crypthash_default_output_size(CRYPTHASH_XOF160), 64u) << "the tool's 512 bits";
 }
 
 #if defined(__aarch64__)

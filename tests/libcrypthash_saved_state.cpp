@@ -2,7 +2,7 @@
 // of a block, after a partial byte or in the middle of the output, and taken back on every kernel
 // finishes as the original would; the bytes are the documented ones; and a buffer that was damaged
 // in any one byte, cut short, or that breaks a rule of the form under a valid check value, is
-// refused and leaves the hasher as it was.
+// refused and leaves the hasher as it was (and crypthash_saved_info refuses it as well).
 #include <string.h>
 
 #include <random>
@@ -173,6 +173,9 @@ void expect_refused(const unsigned char *buf, size_t size, const std::string &wh
   before = h;
   EXPECT_EQ(crypthash_import(&h, buf, size), CRYPTHASH_ERROR_STATE) << what;
   EXPECT_EQ(memcmp(&h, &before, sizeof h), 0) << what << ": the hasher changed";
+  int instance = -1;
+  EXPECT_EQ(crypthash_saved_info(buf, size, &instance, nullptr), CRYPTHASH_ERROR_STATE) << what;
+  EXPECT_EQ(instance, -1) << what;
 }
 
 // Every change of any one byte, and every truncation, is refused.
@@ -186,6 +189,10 @@ TEST(LibcrypthashSavedForm, DamagedOrCutShortIsRefused) {
         memset(&h, 0, sizeof h);
         ASSERT_EQ(crypthash_import(&h, damaged.data(), damaged.size()), CRYPTHASH_ERROR_STATE)
             << name << ": byte " << i << " ^ " << int{flip};
+        int instance = -5, phase = -5;
+        ASSERT_EQ(crypthash_saved_info(damaged.data(), damaged.size(), &instance, &phase), CRYPTHASH_ERROR_STATE)
+            << name << ": byte " << i << " ^ " << int{flip};
+        ASSERT_EQ(instance + phase, -10) << "nothing written";
       }
     }
     for (size_t size = 0; size < saved.size(); ++size) {
@@ -195,6 +202,28 @@ TEST(LibcrypthashSavedForm, DamagedOrCutShortIsRefused) {
     longer.push_back(0);
     expect_refused(longer.data(), longer.size(), name + ": a byte too many");
   }
+}
+
+// What a saved state holds, read without importing it.
+TEST(LibcrypthashSavedForm, InfoWithoutImport) {
+  const std::vector<std::pair<std::string, Saved>> states = sample_states();
+  const struct {
+    int instance, phase;
+  } expected[] = {{CRYPTHASH_SPONGE384, CRYPTHASH_SAVED_ABSORBING},
+                  {CRYPTHASH_SPONGE384, CRYPTHASH_SAVED_ABSORBING},
+                  {CRYPTHASH_SPONGE384, CRYPTHASH_SAVED_PARTIAL},
+                  {CRYPTHASH_XOF128, CRYPTHASH_SAVED_SQUEEZING}};
+  ASSERT_EQ(states.size(), std::size(expected));
+  for (size_t i = 0; i < states.size(); ++i) {
+    const Saved &s = states[i].second;
+    int instance = -1, phase = -1;
+    ASSERT_EQ(crypthash_saved_info(s.data(), s.size(), &instance, &phase), 0) << states[i].first;
+    EXPECT_EQ(instance, expected[i].instance) << states[i].first;
+    EXPECT_EQ(phase, expected[i].phase) << states[i].first;
+    EXPECT_EQ(crypthash_saved_info(s.data(), s.size(), nullptr, nullptr), 0) << "either output may be NULL";
+    EXPECT_EQ(crypthash_saved_info(s.data(), s.size() - 1, &instance, nullptr), CRYPTHASH_ERROR_STATE);
+  }
+  EXPECT_EQ(crypthash_saved_info(nullptr, CRYPTHASH_EXPORT_SIZE, nullptr, nullptr), CRYPTHASH_ERROR_NULL);
 }
 
 // Under a valid check value (it is a keyless hash, anyone can make one), a buffer that breaks a

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../include/libcrypthash.h"
 #include "../spec/instances.h"
 
 namespace crypthash::tool {
@@ -29,7 +30,7 @@ std::string escape_name(const std::string &name, bool &escaped);
 
 // The output length of an instance when -l is not given: its digest, or 512 bits of
 // extendable output.
-inline constexpr uint64_t kDefaultXofBits = 512;
+inline constexpr uint64_t kDefaultXofBits = 8 * uint64_t{CRYPTHASH_XOF_DEFAULT_SIZE};
 constexpr uint64_t default_bits(const Instance &instance) {
   return instance.fixed_output() ? 8 * static_cast<uint64_t>(instance.digest) : kDefaultXofBits;
 }

@@ -16,8 +16,8 @@ export interface InitOptions {
 export function init(options?: InitOptions): Promise<string>;
 
 export interface HashOptions {
-  /** Output bytes of xof128 and xof160 (64 when not given); a fixed-output instance takes only its
-   *  own digest size. */
+  /** Output bytes of an extendable-output instance (the library's default length when not
+   *  given); a fixed-output instance takes only its own digest size. */
   outputLength?: number;
 }
 

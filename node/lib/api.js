@@ -258,8 +258,9 @@ function makeApi(backend) {
     }
     const rc = backend.useKernel(name === undefined ? null : name);
     if (rc !== 0) {
-      const why = rc === 9 ? 'this machine cannot run it' : 'no such kernel';
-      throw codedError(Error, rc === 9 ? 'ERR_CRYPTHASH_UNSUPPORTED' : 'ERR_CRYPTHASH_KERNEL',
+      const code = backend.errorCodes[rc] || 'ERR_CRYPTHASH';
+      const why = code === 'ERR_CRYPTHASH_UNSUPPORTED' ? 'this machine cannot run it' : 'no such kernel';
+      throw codedError(Error, code,
                        `kernel ${name}: ${why} (kernels: ${backend.kernels().join(', ')})`);
     }
   }

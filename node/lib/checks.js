@@ -3,9 +3,6 @@
 // node:crypto's error codes: instance names, output lengths, the errors. No Node.js dependency:
 // the browser module imports this file as checks.mjs (node/browser/to_es_module.cmake).
 
-// Extendable output without an outputLength: 64 bytes, the tool's default of 512 bits.
-const DEFAULT_OUTPUT_LENGTH = 64;
-
 function codedError(Kind, code, message) {
   const error = new Kind(message);
   error.code = code;
@@ -53,14 +50,15 @@ function instanceLookup(instances) {
   };
 }
 
-// The output length of an instance under options: its digest size, or options.outputLength (at
-// most max) for extendable output.
+// The output length of an instance under options: options.outputLength (at most max) for
+// extendable output, else the length the backend's library gives (the digest size, or its
+// default of extendable output).
 function outputLengthOf(inst, options, max) {
   if (options !== undefined && (options === null || typeof options !== 'object')) {
     throw invalidType('options', 'of type object', options);
   }
   const asked = options === undefined ? undefined : options.outputLength;
-  if (asked === undefined) return inst.extendable ? DEFAULT_OUTPUT_LENGTH : inst.digestSize;
+  if (asked === undefined) return inst.defaultLength;
   if (typeof asked !== 'number') throw invalidType('options.outputLength', 'of type number', asked);
   if (!Number.isSafeInteger(asked) || asked < 0 || asked > max) {
     throw codedError(RangeError, 'ERR_OUT_OF_RANGE',
@@ -70,7 +68,7 @@ function outputLengthOf(inst, options, max) {
   if (!inst.extendable && asked !== inst.digestSize) {
     throw codedError(Error, 'ERR_CRYPTO_INVALID_DIGEST_LENGTH',
                      `${inst.name} has a fixed output of ${inst.digestSize} bytes, not ${asked}: ` +
-                     `outputLength applies to xof128 and xof160`);
+                     `outputLength applies to extendable output only`);
   }
   return asked;
 }
@@ -84,6 +82,6 @@ function checkMacInstance(inst, algorithm) {
 }
 
 module.exports = {
-  DEFAULT_OUTPUT_LENGTH, codedError, invalidType, finalized, unknownEncoding, instanceLookup,
+  codedError, invalidType, finalized, unknownEncoding, instanceLookup,
   outputLengthOf, checkMacInstance,
 };

@@ -54,6 +54,7 @@ function load() {
   return {
     name: 'native',
     instances: addon.instances,
+    errorCodes: addon.errorCodes,
     kernel: addon.kernel,
     kernels: addon.kernels,
     useKernel: addon.useKernel,

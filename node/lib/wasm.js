@@ -18,15 +18,7 @@
 // No dependencies; in Node the modules are read from ../wasm/ beside this file, in a browser
 // (through the browser module) the caller passes { bytes }, { module } or { instance }.
 
-const HASHER_SIZE = 448; // CRYPTHASH_HASHER_SIZE
-const HMAC_HASHER_SIZE = 3 * HASHER_SIZE; // CRYPTHASH_HMAC_HASHER_SIZE
 const SCRATCH_SIZE = 64 * 1024;
-
-// libcrypthash's error codes (enum crypthash_error), by value.
-const ERROR_NAMES = ['OK', 'NULL', 'INSTANCE', 'HASHER', 'FINISHED', 'PARTIAL', 'LENGTH', 'MODE',
-  'KERNEL', 'UNSUPPORTED', 'STATE', 'MISMATCH'];
-const ERROR_FINISHED = 4;
-const ERROR_KERNEL = 8;
 
 // The smallest module that uses a SIMD128 instruction: one function () -> v128 returning
 // v128.const 0. An engine without SIMD128 refuses to validate it.
@@ -143,10 +135,22 @@ function makeBackend(instance) {
     for (let i = ptr; i < end; i++) s += String.fromCharCode(h[i]);
     return s;
   };
+  // The struct sizes and the error codes, as the module's library gives them. An Error's code is
+  // ERR_ and the enumerator's name without its ERROR_, as the addon makes it.
+  const HASHER_SIZE = w.crypthash_hasher_size() >>> 0;
+  const HMAC_HASHER_SIZE = w.crypthash_hmac_hasher_size() >>> 0;
+  const errorCodes = [];
+  for (let rc = 0; w.crypthash_error_name(rc) >>> 0 !== 0; rc++) {
+    const name = cString(w.crypthash_error_name(rc) >>> 0);
+    errorCodes.push(`ERR_${name.replace(/^CRYPTHASH_ERROR_/, 'CRYPTHASH_')}`);
+  }
+  const codeOf = (name) => errorCodes.indexOf(`ERR_CRYPTHASH_${name}`);
+  const ERROR_INSTANCE = codeOf('INSTANCE');
+  const ERROR_FINISHED = codeOf('FINISHED');
+  const ERROR_KERNEL = codeOf('KERNEL');
   const fail = (rc) => {
-    const name = ERROR_NAMES[rc] || String(rc);
     const err = new Error(cString(w.crypthash_strerror(rc) >>> 0));
-    err.code = `ERR_CRYPTHASH_${name}`;
+    err.code = errorCodes[rc] || 'ERR_CRYPTHASH';
     return err;
   };
   const check = (rc) => {
@@ -194,17 +198,17 @@ function makeBackend(instance) {
   for (let i = 0; ; i++) {
     const name = w.crypthash_instance_name(i) >>> 0;
     if (name === 0) break;
-    const digestSize = w.crypthash_digest_size(i) >>> 0;
     instances.push({
       name: cString(name),
-      digestSize,
+      digestSize: w.crypthash_digest_size(i) >>> 0,
       blockSize: w.crypthash_block_size(i) >>> 0,
-      extendable: digestSize === 0,
+      extendable: w.crypthash_extendable(i) === 1,
+      defaultLength: w.crypthash_default_output_size(i) >>> 0,
     });
   }
   const instanceAt = (index) => {
     const inst = Number.isInteger(index) ? instances[index] : undefined;
-    if (!inst) throw fail(2);
+    if (!inst) throw fail(ERROR_INSTANCE);
     return inst;
   };
   const outputLength = (n) => {
@@ -333,6 +337,7 @@ function makeBackend(instance) {
     kernels,
     useKernel,
     instances,
+    errorCodes,
     init,
     update,
     final,

@@ -34,20 +34,24 @@ static napi_value throw_pending(napi_env env) {
   return NULL;
 }
 
-static const char *const kErrorCodes[] = {
-    "ERR_CRYPTHASH_OK",       "ERR_CRYPTHASH_NULL",     "ERR_CRYPTHASH_INSTANCE",
-    "ERR_CRYPTHASH_HASHER",   "ERR_CRYPTHASH_FINISHED", "ERR_CRYPTHASH_PARTIAL",
-    "ERR_CRYPTHASH_LENGTH",   "ERR_CRYPTHASH_MODE",     "ERR_CRYPTHASH_KERNEL",
-    "ERR_CRYPTHASH_UNSUPPORTED", "ERR_CRYPTHASH_STATE",  "ERR_CRYPTHASH_MISMATCH"};
-
-static const char *error_code(int rc) {
-  if (rc >= 0 && (size_t)rc < sizeof kErrorCodes / sizeof kErrorCodes[0]) return kErrorCodes[rc];
-  return "ERR_CRYPTHASH";
+/* The code of an Error for a libcrypthash result: ERR_ and the enumerator's name without its
+ * ERROR_ (CRYPTHASH_ERROR_STATE: ERR_CRYPTHASH_STATE), or ERR_CRYPTHASH for a code the library
+ * does not name. */
+#define ERROR_CODE_SIZE 64
+static const char *error_code(int rc, char out[ERROR_CODE_SIZE]) {
+  const char *name = crypthash_error_name(rc);
+  static const char kPrefix[] = "CRYPTHASH_", kError[] = "ERROR_";
+  if (name == NULL || strncmp(name, kPrefix, sizeof kPrefix - 1) != 0) return "ERR_CRYPTHASH";
+  name += sizeof kPrefix - 1;
+  if (strncmp(name, kError, sizeof kError - 1) == 0) name += sizeof kError - 1;
+  snprintf(out, ERROR_CODE_SIZE, "ERR_CRYPTHASH_%s", name);
+  return out;
 }
 
 static napi_value make_library_error(napi_env env, int rc) {
   napi_value code, message, error;
-  if (napi_create_string_utf8(env, error_code(rc), NAPI_AUTO_LENGTH, &code) != napi_ok ||
+  char code_text[ERROR_CODE_SIZE];
+  if (napi_create_string_utf8(env, error_code(rc, code_text), NAPI_AUTO_LENGTH, &code) != napi_ok ||
       napi_create_string_utf8(env, crypthash_strerror(rc), NAPI_AUTO_LENGTH, &message) != napi_ok ||
       napi_create_error(env, code, message, &error) != napi_ok) {
     return NULL;
@@ -674,18 +678,36 @@ static napi_value make_instances(napi_env env) {
   if (napi_create_array(env, &list) != napi_ok) return NULL;
   for (int i = 0; i < CRYPTHASH_INSTANCE_COUNT; ++i) {
     const enum crypthash_instance instance = (enum crypthash_instance)i;
-    napi_value entry, name, digest, block, extendable;
+    napi_value entry, name, digest, block, extendable, default_length;
     if (napi_create_object(env, &entry) != napi_ok ||
         napi_create_string_utf8(env, crypthash_instance_name(instance), NAPI_AUTO_LENGTH, &name) !=
             napi_ok ||
         napi_create_uint32(env, (uint32_t)crypthash_digest_size(instance), &digest) != napi_ok ||
         napi_create_uint32(env, (uint32_t)crypthash_block_size(instance), &block) != napi_ok ||
-        napi_get_boolean(env, crypthash_digest_size(instance) == 0, &extendable) != napi_ok ||
+        napi_get_boolean(env, crypthash_extendable(instance) == 1, &extendable) != napi_ok ||
+        napi_create_uint32(env, (uint32_t)crypthash_default_output_size(instance),
+                           &default_length) != napi_ok ||
+        napi_set_named_property(env, entry, "defaultLength", default_length) != napi_ok ||
         napi_set_named_property(env, entry, "name", name) != napi_ok ||
         napi_set_named_property(env, entry, "digestSize", digest) != napi_ok ||
         napi_set_named_property(env, entry, "blockSize", block) != napi_ok ||
         napi_set_named_property(env, entry, "extendable", extendable) != napi_ok ||
         napi_set_element(env, list, (uint32_t)i, entry) != napi_ok) {
+      return NULL;
+    }
+  }
+  return list;
+}
+
+/* The Error codes of libcrypthash's results, indexed by the result. */
+static napi_value make_error_codes(napi_env env) {
+  napi_value list;
+  if (napi_create_array(env, &list) != napi_ok) return NULL;
+  for (int rc = 0; crypthash_error_name(rc) != NULL; ++rc) {
+    char text[ERROR_CODE_SIZE];
+    napi_value code;
+    if (napi_create_string_utf8(env, error_code(rc, text), NAPI_AUTO_LENGTH, &code) != napi_ok ||
+        napi_set_element(env, list, (uint32_t)rc, code) != napi_ok) {
       return NULL;
     }
   }
@@ -710,8 +732,10 @@ static napi_value Register(napi_env env, napi_value exports) {
       return throw_pending(env);
     }
   }
-  napi_value instances = make_instances(env), name, version, state_size, hmac_state_size;
-  if (instances == NULL ||
+  napi_value instances = make_instances(env), error_codes = make_error_codes(env), name, version,
+             state_size, hmac_state_size;
+  if (instances == NULL || error_codes == NULL ||
+      napi_set_named_property(env, exports, "errorCodes", error_codes) != napi_ok ||
       napi_create_uint32(env, sizeof(HashState), &state_size) != napi_ok ||
       napi_set_named_property(env, exports, "stateSize", state_size) != napi_ok ||
       napi_create_uint32(env, sizeof(MacState), &hmac_state_size) != napi_ok ||

@@ -152,8 +152,7 @@ test('the browser module in headless Chromium equals the tool on both modules', 
     fs.writeFileSync(keyFile, 'key');
     const expected = new Map();
         for (const [label, message] of messages()) {
-      for (const name of ['sponge384', 'sponge512', 'fsponge768', 'fsponge1024', 'xof128', 'xof160']) {
-        const xof = name.startsWith('xof');
+      for (const { name, extendable: xof } of require(path.join(DIR, 'lib', 'wasm.js')).load().instances) {
         const digest = tool(name, message, xof ? 100 : 0);
         for (const how of ['one-shot', 'copy', 'base64']) expected.set(`${name} ${label} ${how}`, digest);
         if (!xof) expected.set(`${name} ${label} hmac`, tool(name, message, 0, ['--hmac', keyFile]));

@@ -66,7 +66,8 @@ function digestsIn(dir) {
 function toolDigests() {
   const abc = path.join(work, 'abc');
   fs.writeFileSync(abc, 'abc');
-  return ['sponge384', 'sponge512', 'fsponge768', 'fsponge1024', 'xof128', 'xof160'].map((n) =>
+  // Every instance of the library, as the staged package's backend lists them.
+  return require(pkg).getHashes().map((n) =>
     execFileSync(tool, ['-a', n, abc], { encoding: 'utf8' }).split(/\s+/)[0]);
 }
 

@@ -33,9 +33,22 @@ const std::string kTool = CRYPTHASH_TOOL;
 const std::string kConfigDir = CRYPTHASH_SOURCE_DIR "/openssl";
 const std::string kProviders = "-provider-path '" + kModules + "' -provider crypthash -provider default";
 
-const char *const kShortNames[] = {"sponge384", "sponge512", "xof128", "xof160"};
-const char *const kLongNames[] = {"fsponge768", "fsponge1024"};
-const char *const kFixedNames[] = {"sponge384", "sponge512", "fsponge768", "fsponge1024"};
+// The library's instances whose output keep() takes.
+template <class Keep>
+std::vector<const char *> names_where(Keep keep) {
+  std::vector<const char *> names;
+  for (int i = 0; crypthash_instance_name(static_cast<crypthash_instance>(i)) != nullptr; ++i) {
+    const auto instance = static_cast<crypthash_instance>(i);
+    if (keep(crypthash_extendable(instance) == 1, crypthash_digest_size(instance))) {
+      names.push_back(crypthash_instance_name(instance));
+    }
+  }
+  return names;
+}
+// Offered by default (output of at most EVP_MAX_MD_SIZE bytes), only with long_digests, keyed.
+const std::vector<const char *> kShortNames = names_where([](bool, size_t digest) { return digest <= EVP_MAX_MD_SIZE; });
+const std::vector<const char *> kLongNames = names_where([](bool, size_t digest) { return digest > EVP_MAX_MD_SIZE; });
+const std::vector<const char *> kFixedNames = names_where([](bool xof, size_t) { return !xof; });
 
 crypthash_instance instance_of(const std::string &name) {
   return static_cast<crypthash_instance>(crypthash_instance_by_name(name.c_str()));

@@ -18,8 +18,31 @@ LIB.crypthash_hmac.argtypes = [ctypes.c_int, ctypes.c_char_p, ctypes.c_size_t, c
 LIB.crypthash_instance_by_name.argtypes = [ctypes.c_char_p]
 LIB.crypthash_block_size.argtypes = [ctypes.c_int]
 LIB.crypthash_block_size.restype = ctypes.c_size_t
+LIB.crypthash_instance_name.argtypes = [ctypes.c_int]
+LIB.crypthash_instance_name.restype = ctypes.c_char_p
+LIB.crypthash_digest_size.argtypes = [ctypes.c_int]
+LIB.crypthash_digest_size.restype = ctypes.c_size_t
+LIB.crypthash_extendable.argtypes = [ctypes.c_int]
 
 MESSAGE = bytes(range(256)) * 5
+
+# OpenSSL's EVP_MAX_MD_SIZE, the size of hashlib's digest buffer.
+EVP_MAX_MD_SIZE = 64
+
+
+def library_instances():
+    """(name, digest size, extendable) of each instance, as the library lists them."""
+    found, i = [], 0
+    while (name := LIB.crypthash_instance_name(i)) is not None:
+        found.append((name.decode(), LIB.crypthash_digest_size(i), LIB.crypthash_extendable(i) == 1))
+        i += 1
+    return found
+
+
+INSTANCES = library_instances()
+SHORT_FIXED = [(name, size) for name, size, xof in INSTANCES if not xof and size <= EVP_MAX_MD_SIZE]
+EXTENDABLE = [name for name, _, xof in INSTANCES if xof]
+LONG = [name for name, size, _ in INSTANCES if size > EVP_MAX_MD_SIZE]
 
 
 def instance(name):
@@ -32,7 +55,7 @@ def libcrypthash(name, data, nbytes):
     return out.raw
 
 
-@pytest.mark.parametrize("name,size", [("sponge384", 48), ("sponge512", 64)])
+@pytest.mark.parametrize("name,size", SHORT_FIXED)
 def test_fixed_output(name, size):
     h = hashlib.new(name)
     h.update(MESSAGE[:100])
@@ -43,7 +66,7 @@ def test_fixed_output(name, size):
     assert (h.digest_size, h.block_size) == (size, LIB.crypthash_block_size(instance(name)))
 
 
-@pytest.mark.parametrize("name", ["xof128", "xof160"])
+@pytest.mark.parametrize("name", EXTENDABLE)
 def test_extendable_output(name):
     h = hashlib.new(name, MESSAGE)
     for n in (1, 64, 200, 1000):
@@ -60,7 +83,7 @@ def test_hmac_over_sponge512():
         assert hmac.new(key, MESSAGE, "sponge512").digest() == out.raw
 
 
-@pytest.mark.parametrize("name", ["fsponge768", "fsponge1024"])
+@pytest.mark.parametrize("name", LONG)
 def test_long_digests_are_refused_not_overrun(name):
     # In a child process, so that an overrun shows as a failure here rather than ending the run.
     code = f"import hashlib\ntry:\n    hashlib.new({name!r})\nexcept ValueError:\n    print('refused')\n"

@@ -295,3 +295,12 @@ def test_no_argument_crashes_anything():
                     pass
     crypthash.use_kernel(None)
     assert len(fixed.digest()) == 64 and len(xof.digest(10)) == 10
+
+
+@pytest.mark.parametrize("given", ["SPONGE512", "Sponge512", "sPoNgE512"])
+def test_names_in_any_case(given):
+    # As hashlib.new takes "SHA512"; the name it reports stays lowercase.
+    h = crypthash.new(given, b"abc")
+    assert h.name == "sponge512"
+    assert h.digest() == crypthash.sponge512(b"abc").digest()
+    assert crypthash.hash_many(given, [b"abc"]) == [h.digest()]

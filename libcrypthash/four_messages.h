@@ -64,6 +64,7 @@ struct FourMessages {
   }                                                                                          \
   namespace crypthash::lib {                                                                  \
   extern const Kernel kernel_##name;                                                          \
-  constexpr Kernel kernel_##name = with_hash4<UnitFour>(make_kernel<UnitKernel>(#name, needs)); \
+  constexpr Kernel kernel_##name = with_chunks4<UnitKernel, UnitKernel4>(                     \
+      with_hash4<UnitFour>(make_kernel<UnitKernel>(#name, needs)));                           \
   static_assert(complete(kernel_##name), "an entry point of every instance");                 \
   }

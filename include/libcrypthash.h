@@ -273,6 +273,11 @@ CRYPTHASH_API int crypthash_import(crypthash_hasher *h, const unsigned char *buf
 #define CRYPTHASH_TREE_CV_SIZE 64
 #define CRYPTHASH_TREE_CUSTOM_MAX 256
 #define CRYPTHASH_TREE_HASHER_SIZE 1152
+
+/* CRYPTHASH_TREE_CHUNK for a tree instance, 0 for any other value: which instances take the tree
+ * calls (a binding that lists the instances by crypthash_instance_name meets the trees too). */
+CRYPTHASH_API size_t crypthash_tree_chunk_size(enum crypthash_instance instance);
+
 typedef struct crypthash_tree_hasher {
   uint64_t node_[32];            /* the final node's sponge (or the only node's) */
   uint64_t chunk_[32];           /* the sponge of the chunk in progress, after the first chunk */

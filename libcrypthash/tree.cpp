@@ -312,6 +312,10 @@ void crypthash::lib::tree_hash(const tree::Tree &tr, const unsigned char *data, 
   }
 }
 
+CRYPTHASH_EXPORT size_t crypthash_tree_chunk_size(enum crypthash_instance instance) {
+  return tree_of(argument(instance)) != nullptr ? kChunk : 0;
+}
+
 CRYPTHASH_EXPORT int crypthash_tree_init(crypthash_tree_hasher *t, enum crypthash_instance instance_arg,
                                          const void *custom, size_t bytes) {
   const int instance = argument(instance_arg);

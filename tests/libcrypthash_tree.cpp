@@ -374,7 +374,9 @@ TEST(Tree, NamesAndSizes) {
     EXPECT_STREQ(crypthash_instance_name(tc.id), tc.name);
     EXPECT_EQ(crypthash_digest_size(tc.id), 0u) << "extendable output";
     EXPECT_EQ(crypthash_block_size(tc.id), static_cast<size_t>(tc.sponge->rate));
+    EXPECT_EQ(crypthash_tree_chunk_size(tc.id), kB);
   }
+  for (const Instance *instance : instance::all) EXPECT_EQ(crypthash_tree_chunk_size(id_of(*instance)), 0u);
   EXPECT_EQ(crypthash_instance_name(static_cast<crypthash_instance>(CRYPTHASH_INSTANCE_COUNT + CRYPTHASH_TREE_COUNT)), nullptr);
 }
 

@@ -182,6 +182,7 @@ function makeBackend(instance) {
   for (let i = 0; ; i++) {
     const name = w.crypthash_instance_name(i) >>> 0;
     if (name === 0) break;
+    if (w.crypthash_tree_chunk_size(i) >>> 0 !== 0) continue;  // the tree instances have calls of their own
     const digestSize = w.crypthash_digest_size(i) >>> 0;
     instances.push({
       name: cString(name),

@@ -312,8 +312,9 @@ CRYPTHASH_API int crypthash_tree_update_cvs(crypthash_tree_hasher *t, const unsi
 /* The next `bytes` bytes of output; the first call ends the input, and the calls yield one byte
  * stream. */
 CRYPTHASH_API int crypthash_tree_squeeze(crypthash_tree_hasher *t, unsigned char *out, size_t bytes);
-/* Writes the first `bytes` bytes of output and finishes the hash (only crypthash_tree_init may
- * follow); bytes 64 gives the default 512-bit output. */
+/* Writes the next `bytes` bytes of output (the first ones, unless squeeze came before) and
+ * finishes the hash: only crypthash_tree_init may follow. bytes 64 gives the default 512-bit
+ * output. */
 CRYPTHASH_API int crypthash_tree_final(crypthash_tree_hasher *t, unsigned char *out, size_t bytes);
 /* `count` whole chunks (count * CRYPTHASH_TREE_CHUNK bytes at data) into their chaining values
  * (count * CRYPTHASH_TREE_CV_SIZE bytes at cvs), four at a time inside, for

@@ -147,7 +147,7 @@ TEST_P(TreeKernel, MatchesTheModel) {
 // One input split across 1, 2, 3 and 7 threads at random chunk boundaries: the first chunk and
 // the tail through update, the chunks between them through crypthash_tree_chunks on the threads,
 // their chaining values fed in order.
-TEST_P(TreeKernel, ThreadsGiveTheOneThreadOutput) {
+TEST_P(TreeKernel, ConcurrentThreadsGiveTheOneThreadOutput) {
   std::mt19937_64 rng(0x7EE1000 + strlen(GetParam()));
   const Bytes custom = {'t', 'h', 'r', 'e', 'a', 'd', 's'};
   for (const TreeCase &tc : kTrees) {

@@ -5,6 +5,10 @@
 // the goals, and its exit status says only whether every call succeeded.
 //
 //   libcrypthash_bench [--lengths=64,1000,1048576] [--min-time=SECONDS] [--lib-dir=DIR]
+//   libcrypthash_bench --tree [--lengths=65536,1048576,67108864] [--min-time=SECONDS]
+// --tree times the tree instances alone on the kernel in use, one-shot, each as a ratio to the
+// extendable-output instance of its sponge and to SHA-512, the calls interleaved round by round
+// so that every ratio compares times taken side by side.
 #include <dlfcn.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -79,14 +83,91 @@ std::string length_name(size_t n) {
   return std::to_string(n) + " B";
 }
 
+// The tree rows: per length, seven rounds in which every call is timed once in turn (for at
+// least g_min_time / 7), the fastest round of each kept.
+int tree_rows(const std::vector<size_t> &lengths) {
+  const size_t longest = *std::max_element(lengths.begin(), lengths.end());
+  std::vector<unsigned char> message(longest);
+  for (size_t i = 0; i < longest; ++i) message[i] = static_cast<unsigned char>(i * 7 + (i >> 13));
+  unsigned char out[64];
+  struct Row {
+    std::string name;
+    std::function<bool(size_t)> call;
+  };
+  std::vector<Row> rows;
+  for (const char *name : {"tree128", "xof128", "tree160", "xof160"}) {
+    const crypthash_instance id = static_cast<crypthash_instance>(crypthash_instance_by_name(name));
+    rows.push_back({name, [&message, &out, id](size_t len) {
+                      return crypthash_hash(id, message.data(), 8 * uint64_t(len), out, 512) == 0;
+                    }});
+  }
+#ifdef CRYPTHASH_HAVE_OPENSSL
+  rows.push_back({"SHA-512", [&message, &out](size_t len) {
+                    unsigned int n = 0;
+                    return EVP_Digest(message.data(), len, out, &n, EVP_sha512(), nullptr) == 1;
+                  }});
+#endif
+  printf("tree instances one-shot on kernel %s, 512-bit output; times per message, fastest of 7 "
+         "interleaved rounds\n",
+         crypthash_kernel());
+  printf("  %-10s", "");
+  for (size_t len : lengths) printf(" %30s", length_name(len).c_str());
+  printf("\n");
+  std::vector<std::vector<double>> best(rows.size(), std::vector<double>(lengths.size(), 1e30));
+  for (size_t k = 0; k < lengths.size(); ++k) {
+    for (int round = 0; round < 7; ++round) {
+      for (size_t r = 0; r < rows.size(); ++r) {
+        long n = 0;
+        const double start = now();
+        double elapsed = 0;
+        do {
+          if (!rows[r].call(lengths[k])) {
+            fprintf(stderr, "libcrypthash_bench: a call failed\n");
+            return 1;
+          }
+          ++n;
+          elapsed = now() - start;
+        } while (elapsed < g_min_time / 7);
+        best[r][k] = std::min(best[r][k], elapsed / double(n));
+      }
+    }
+  }
+  for (size_t r = 0; r < rows.size(); ++r) {
+    printf("  %-10s", rows[r].name.c_str());
+    for (size_t k = 0; k < lengths.size(); ++k) {
+      char cell[96];
+      const double gbs = double(lengths[k]) / best[r][k] / 1e9;
+      const bool tree = r == 0 || r == 2;
+      if (tree && rows.size() > 4) {
+        snprintf(cell, sizeof cell, "%.2f GB/s %.3f xof %.2f sha", gbs, best[r][k] / best[r + 1][k],
+                 best[r][k] / best[4][k]);
+      } else if (tree) {
+        snprintf(cell, sizeof cell, "%.2f GB/s %.3f xof", gbs, best[r][k] / best[r + 1][k]);
+      } else if (rows.size() > 4 && r != 4) {
+        snprintf(cell, sizeof cell, "%.2f GB/s %.2f sha", gbs, best[r][k] / best[4][k]);
+      } else {
+        snprintf(cell, sizeof cell, "%.2f GB/s", gbs);
+      }
+      printf(" %30s", cell);
+    }
+    printf("\n");
+  }
+  printf("  (ratios of times: below 1 the tree is faster)\n");
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
   std::vector<size_t> lengths = {64, 1000, 1048576};
   std::string lib_dir = CRYPTHASH_LIBRARY_DIR;
+  bool tree = false, lengths_given = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg.rfind("--lengths=", 0) == 0) {
+    if (arg == "--tree") {
+      tree = true;
+    } else if (arg.rfind("--lengths=", 0) == 0) {
+      lengths_given = true;
       lengths.clear();
       for (const char *p = argv[i] + 10; *p;) {
         char *end;
@@ -99,10 +180,12 @@ int main(int argc, char **argv) {
     } else if (arg.rfind("--lib-dir=", 0) == 0) {
       lib_dir = argv[i] + 10;
     } else {
-      fprintf(stderr, "usage: %s [--lengths=N,...] [--min-time=SECONDS] [--lib-dir=DIR]\n", argv[0]);
+      fprintf(stderr, "usage: %s [--tree] [--lengths=N,...] [--min-time=SECONDS] [--lib-dir=DIR]\n", argv[0]);
       return 2;
     }
   }
+  if (lengths.empty()) lengths = {64};
+  if (tree) return tree_rows(lengths_given ? lengths : std::vector<size_t>{65536, 1048576, 67108864});
   const size_t longest = *std::max_element(lengths.begin(), lengths.end());
   std::vector<unsigned char> message(longest);
   for (size_t i = 0; i < longest; ++i) message[i] = static_cast<unsigned char>(i);

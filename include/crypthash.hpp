@@ -134,13 +134,31 @@ inline size_t c_length(const Bytes &message) noexcept { return message.null() ? 
 
 // ---- Instances ----------------------------------------------------------------------------------
 
-// The rate in bytes, from the instance list (crypthash_instances.h).
+namespace detail {
+constexpr bool same_name(const char *a, const char *b) noexcept {
+  return *a == *b && (*a == 0 || same_name(a + 1, b + 1));
+}
+// The sponge instance of that name, for the tree list, which names the sponge of each tree.
+constexpr crypthash_instance instance_named(const char *name) noexcept {
+#define CRYPTHASH_HPP_NAMED_(iname, ENUM, Type, mode, rate, digest, rounds) \
+  if (same_name(#iname, name)) return CRYPTHASH_##ENUM;
+  CRYPTHASH_INSTANCE_LIST(CRYPTHASH_HPP_NAMED_)
+#undef CRYPTHASH_HPP_NAMED_
+  return static_cast<crypthash_instance>(-1);
+}
+}  // namespace detail
+
+// The rate in bytes, from the instance list (crypthash_instances.h); a tree's is its sponge's.
 constexpr size_t block_size(crypthash_instance i) noexcept {
   switch (i) {
 #define CRYPTHASH_HPP_RATE_(name, ENUM, Type, mode, rate, digest, rounds) \
   case CRYPTHASH_##ENUM: return rate;
     CRYPTHASH_INSTANCE_LIST(CRYPTHASH_HPP_RATE_)
 #undef CRYPTHASH_HPP_RATE_
+#define CRYPTHASH_HPP_TREE_RATE_(name, ENUM, Type, sponge) \
+  case CRYPTHASH_##ENUM: return block_size(detail::instance_named(#sponge));
+    CRYPTHASH_TREE_LIST(CRYPTHASH_HPP_TREE_RATE_)
+#undef CRYPTHASH_HPP_TREE_RATE_
   }
   return 0;
 }
@@ -152,6 +170,7 @@ constexpr size_t digest_size(crypthash_instance i) noexcept {
   case CRYPTHASH_##ENUM: return digest;
     CRYPTHASH_INSTANCE_LIST(CRYPTHASH_HPP_DIGEST_)
 #undef CRYPTHASH_HPP_DIGEST_
+    default: break;  // the tree instances: extendable output
   }
   return 0;
 }
@@ -230,6 +249,68 @@ class Hasher {
   using Type = Hasher<CRYPTHASH_##ENUM>;
 CRYPTHASH_INSTANCE_LIST(CRYPTHASH_HPP_TYPE_)
 #undef CRYPTHASH_HPP_TYPE_
+
+// ---- Tree instances -----------------------------------------------------------------------------
+
+// A hash of a tree instance (Tree128, Tree160): extendable output, with an optional customization
+// string given at construction (an error there is returned by every later call). A value: copying
+// it clones the hash in progress.
+//
+//   crypthash::Tree128 t("my use");
+//   t.update(data);
+//   auto out = t.read<64>();          // Result<std::array<unsigned char, 64>>, the input ended
+template <crypthash_instance I>
+class Tree {
+ public:
+  static constexpr crypthash_instance kInstance = I;
+  static constexpr size_t kBlockSize = block_size(I);
+  static constexpr size_t kChunkSize = CRYPTHASH_TREE_CHUNK;
+  static constexpr size_t kCvSize = CRYPTHASH_TREE_CV_SIZE;
+  static constexpr bool kExtendable = true;
+
+  explicit Tree(Bytes custom = Bytes(nullptr, 0)) noexcept
+      : init_(static_cast<Error>(crypthash_tree_init(&t_, I, custom.data(), detail::c_length(custom)))) {}
+
+  Error update(Bytes message) noexcept {
+    if (init_ != Error::ok) return init_;
+    return static_cast<Error>(crypthash_tree_update(&t_, message.data(), detail::c_length(message)));
+  }
+  Error update(const void *data, size_t bytes) noexcept { return update(Bytes(data, bytes)); }
+  // The chaining values of the next `count` whole chunks (chunks() below), in order.
+  Error update_cvs(const unsigned char *cvs, size_t count) noexcept {
+    if (init_ != Error::ok) return init_;
+    return static_cast<Error>(crypthash_tree_update_cvs(&t_, cvs, count));
+  }
+  // The next bytes of the output stream (the first call ends the input).
+  Error squeeze(void *out, size_t bytes) noexcept {
+    if (init_ != Error::ok) return init_;
+    return static_cast<Error>(crypthash_tree_squeeze(&t_, static_cast<unsigned char *>(out), bytes));
+  }
+  template <size_t N>
+  Result<std::array<unsigned char, N>> read() noexcept {
+    std::array<unsigned char, N> out{};
+    if (Error e = squeeze(out.data(), N); e != Error::ok) return e;
+    return out;
+  }
+  // The first N output bytes of the input so far, leaving this hash open for more.
+  template <size_t N = 64>
+  Result<std::array<unsigned char, N>> digest() const noexcept { return Tree(*this).template read<N>(); }
+
+  // `count` whole chunks at data into their chaining values at cvs, on any thread.
+  static Error chunks(const void *data, size_t count, unsigned char *cvs) noexcept {
+    return static_cast<Error>(crypthash_tree_chunks(I, data, count, cvs));
+  }
+
+  const crypthash_tree_hasher &c_hasher() const noexcept { return t_; }
+
+ private:
+  crypthash_tree_hasher t_;
+  Error init_;
+};
+
+#define CRYPTHASH_HPP_TREE_TYPE_(name, ENUM, Type, sponge) using Type = Tree<CRYPTHASH_##ENUM>;
+CRYPTHASH_TREE_LIST(CRYPTHASH_HPP_TREE_TYPE_)
+#undef CRYPTHASH_HPP_TREE_TYPE_
 
 // ---- One-shot -----------------------------------------------------------------------------------
 

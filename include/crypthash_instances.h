@@ -28,7 +28,25 @@
   X(xof160,      XOF160,      Xof160,      extendable,   160,   0, 20) /* any output length */
 /* clang-format on */
 
+/* The tree instances, numbered after the instances above: a long input is cut into chunks of
+ * 8192 bytes hashed side by side (four at a time, or on several threads) over the sponge of the
+ * extendable-output instance `sponge`, and their chaining values are hashed into one output of
+ * any length (libcrypthash/README.md has the definition). They are libcrypthash's alone: no
+ * one-instance library computes them.
+ * CRYPTHASH_TREE_LIST(T) calls T(name, ENUM, Type, sponge) per tree instance:
+ *   name    the instance's name, as in "tree128"
+ *   ENUM    its enumerator is CRYPTHASH_<ENUM>, numbered on from the last instance above
+ *   Type    its C++ hasher type, crypthash::<Type>
+ *   sponge  the instance of the list above whose sponge (rate, rounds, padding) it runs on
+ * A new tree instance goes at the end, one line. */
+/* clang-format off */
+#define CRYPTHASH_TREE_LIST(T)                                                                  \
+  T(tree128,     TREE128,     Tree128,     xof128) /* rate 128, any output length */            \
+  T(tree160,     TREE160,     Tree160,     xof160) /* rate 160, any output length */
+/* clang-format on */
+
 /* Expands to +1 per instance: CRYPTHASH_INSTANCE_COUNT is (0 +1 +1 ...), usable in #if. */
 #define CRYPTHASH_INSTANCE_ONE_(name, ENUM, Type, mode, rate, digest, rounds) +1
+#define CRYPTHASH_TREE_ONE_(name, ENUM, Type, sponge) +1
 
 #endif /* CRYPTHASH_INSTANCES_H */

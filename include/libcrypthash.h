@@ -54,10 +54,19 @@ extern "C" {
  * one's mode, rate, digest bytes and rounds. New instances are added at the end, so that no value
  * ever changes. */
 #define CRYPTHASH_INSTANCE_ENUMERATOR_(name, ENUM, Type, mode, rate, digest, rounds) CRYPTHASH_##ENUM,
-enum crypthash_instance { CRYPTHASH_INSTANCE_LIST(CRYPTHASH_INSTANCE_ENUMERATOR_) };
+#define CRYPTHASH_TREE_ENUMERATOR_(name, ENUM, Type, sponge) CRYPTHASH_##ENUM,
+enum crypthash_instance {
+  CRYPTHASH_INSTANCE_LIST(CRYPTHASH_INSTANCE_ENUMERATOR_)
+  CRYPTHASH_TREE_LIST(CRYPTHASH_TREE_ENUMERATOR_)
+};
+#undef CRYPTHASH_TREE_ENUMERATOR_
 #undef CRYPTHASH_INSTANCE_ENUMERATOR_
-/* The number of instances, a constant expression that #if can test. */
+/* The number of sponge instances (those of CRYPTHASH_INSTANCE_LIST, which crypthash_hasher
+ * hashes), a constant expression that #if can test. The tree instances follow them:
+ * CRYPTHASH_TREE128 = 6 and CRYPTHASH_TREE160 = 7, CRYPTHASH_TREE_COUNT of them, hashed by
+ * crypthash_tree_hasher (below) and by crypthash_hash. */
 #define CRYPTHASH_INSTANCE_COUNT (0 CRYPTHASH_INSTANCE_LIST(CRYPTHASH_INSTANCE_ONE_))
+#define CRYPTHASH_TREE_COUNT (0 CRYPTHASH_TREE_LIST(CRYPTHASH_TREE_ONE_))
 
 enum crypthash_error {
   CRYPTHASH_OK = 0,
@@ -91,7 +100,8 @@ typedef struct crypthash_hasher {
   uint64_t reserved_[2];
 } crypthash_hasher;
 
-/* Starts a hash of the instance. h needs no prior initialisation. */
+/* Starts a hash of the instance. h needs no prior initialisation. A tree instance is refused with
+ * CRYPTHASH_ERROR_MODE: it has a hasher of its own, crypthash_tree_hasher. */
 CRYPTHASH_API int crypthash_init(crypthash_hasher *h, enum crypthash_instance instance);
 
 /* Absorbs `bytes` bytes; data may be NULL only when bytes is 0. Any number of calls of any sizes
@@ -120,11 +130,13 @@ CRYPTHASH_API int crypthash_reset(crypthash_hasher *h);
  * fixed-output instances outbits must be the digest length in bits; for extendable output
  * ceil(outbits / 8) bytes are written (outbits > 0) and the bits past outbits in the last byte are
  * cleared, as CryptHash does. out may overlap data: the message is read whole before out is
- * written. */
+ * written. A tree instance hashes whole bytes only (databitlen a multiple of 8, else
+ * CRYPTHASH_ERROR_LENGTH) with an empty customization string. */
 CRYPTHASH_API int crypthash_hash(enum crypthash_instance instance, const void *data,
                                  uint64_t databitlen, unsigned char *out, uint64_t outbits);
 
-/* count messages of one instance at once, each as crypthash_hash would hash it (out[i] receives
+/* count messages of one sponge instance at once (a tree instance is refused with
+ * CRYPTHASH_ERROR_MODE), each as crypthash_hash would hash it (out[i] receives
  * the output of message i). Uses multi-message kernels where the processor has them. Either every
  * output is written and 0 is returned, or (on a refused argument) none is.
  * Buffers may overlap, with one result on every kernel: that of crypthash_hash called for
@@ -135,14 +147,15 @@ CRYPTHASH_API int crypthash_hash_many(enum crypthash_instance instance, size_t c
                                       const void *const data[], const uint64_t databitlen[],
                                       unsigned char *const out[], uint64_t outbits);
 
-/* The instance with that name ("sponge384", ..., "xof160") in any case ("SPONGE384" too), or -1.
+/* The instance with that name ("sponge384", ..., "xof160", "tree128", "tree160") in any case ("SPONGE384" too), or -1.
  * Names are printed in lowercase, as crypthash_instance_name gives them. */
 CRYPTHASH_API int crypthash_instance_by_name(const char *name);
 /* The name of an instance, or NULL for a value outside the enum. */
 CRYPTHASH_API const char *crypthash_instance_name(enum crypthash_instance instance);
 /* Digest bytes of a fixed-output instance, 0 for extendable output or an unknown instance. */
 CRYPTHASH_API size_t crypthash_digest_size(enum crypthash_instance instance);
-/* Rate in bytes (the block size), 0 for an unknown instance. */
+/* Rate in bytes (the block size; a tree instance's is that of its sponge), 0 for an unknown
+ * instance. */
 CRYPTHASH_API size_t crypthash_block_size(enum crypthash_instance instance);
 
 /* The name of the code path in use ("portable", "avx", "avx512vl", "avx2", ...). */
@@ -306,6 +319,87 @@ enum crypthash_saved_phase {
  * is refused here with CRYPTHASH_ERROR_STATE, and nothing is written. */
 CRYPTHASH_API int crypthash_saved_info(const unsigned char *buf, size_t size, int *instance,
                                        int *phase);
+
+/* ---- Tree instances -------------------------------------------------------------------------- */
+
+/* tree128 and tree160 (libcrypthash/README.md has the definition): extendable output over the
+ * sponge of xof128 and xof160, the input cut into chunks of CRYPTHASH_TREE_CHUNK bytes that are
+ * hashed side by side into 64-byte chaining values, four at a time on a kernel with a four-state
+ * form, and on as many threads as a caller brings. An optional customization string separates
+ * uses. Inputs are whole bytes.
+ *
+ *   crypthash_tree_hasher t;
+ *   crypthash_tree_init(&t, CRYPTHASH_TREE128, "my use", 6);
+ *   crypthash_tree_update(&t, data, size);
+ *   unsigned char out[64];
+ *   crypthash_tree_squeeze(&t, out, sizeof out);
+ *
+ * A plain struct, CRYPTHASH_TREE_HASHER_SIZE bytes with the alignment of uint64_t: copying it
+ * clones the hash in progress. It allocates nothing and starts no thread. Errors as for
+ * crypthash_hasher: a refused call writes nothing and leaves the struct as it was. */
+#define CRYPTHASH_TREE_CHUNK 8192
+#define CRYPTHASH_TREE_CV_SIZE 64
+#define CRYPTHASH_TREE_CUSTOM_MAX 256
+#define CRYPTHASH_TREE_HASHER_SIZE 1152
+
+/* CRYPTHASH_TREE_CHUNK for a tree instance, 0 for any other value: which instances take the tree
+ * calls (a binding that lists the instances by crypthash_instance_name meets the trees too). */
+CRYPTHASH_API size_t crypthash_tree_chunk_size(enum crypthash_instance instance);
+
+typedef struct crypthash_tree_hasher {
+  uint64_t node_[32];            /* the final node's sponge (or the only node's) */
+  uint64_t chunk_[32];           /* the sponge of the chunk in progress, after the first chunk */
+  unsigned char node_buffer_[160];  /* bytes of the node's block not yet absorbed */
+  unsigned char chunk_buffer_[160]; /* bytes of the chunk's block not yet absorbed */
+  unsigned char custom_[CRYPTHASH_TREE_CUSTOM_MAX]; /* the customization string */
+  uint64_t taken_;               /* input bytes taken so far (then the customization's) */
+  uint32_t check_;               /* set by crypthash_tree_init, tied to the fields below */
+  uint16_t node_buffered_;       /* bytes in node_buffer_; squeeze: bytes of the block read */
+  uint16_t chunk_buffered_;      /* bytes in chunk_buffer_ */
+  uint16_t custom_bytes_;
+  uint8_t instance_;
+  uint8_t phase_;                /* absorbing, squeezing */
+  uint64_t reserved_[5];
+} crypthash_tree_hasher;
+
+/* Starts a hash of a tree instance with the customization string custom (custom may be NULL only
+ * when bytes is 0; at most CRYPTHASH_TREE_CUSTOM_MAX bytes, else CRYPTHASH_ERROR_LENGTH). A
+ * sponge instance is refused with CRYPTHASH_ERROR_MODE. t needs no prior initialisation. */
+CRYPTHASH_API int crypthash_tree_init(crypthash_tree_hasher *t, enum crypthash_instance instance,
+                                      const void *custom, size_t bytes);
+/* Absorbs input bytes (data may be NULL only when bytes is 0). Whole chunks passed in one call go
+ * four at a time through the kernel straight from data. */
+CRYPTHASH_API int crypthash_tree_update(crypthash_tree_hasher *t, const void *data, size_t bytes);
+/* Takes the chaining values of the next `count` whole chunks of the input, computed by
+ * crypthash_tree_chunks (on other threads, say), in their order: the same as passing those
+ * count * CRYPTHASH_TREE_CHUNK input bytes to crypthash_tree_update. The input taken so far must
+ * be a whole number of chunks, one at least (else CRYPTHASH_ERROR_LENGTH): the first chunk always
+ * goes through crypthash_tree_update. */
+CRYPTHASH_API int crypthash_tree_update_cvs(crypthash_tree_hasher *t, const unsigned char *cvs,
+                                            size_t count);
+/* The next `bytes` bytes of output; the first call ends the input, and the calls yield one byte
+ * stream. */
+CRYPTHASH_API int crypthash_tree_squeeze(crypthash_tree_hasher *t, unsigned char *out, size_t bytes);
+/* Writes the next `bytes` bytes of output (the first ones, unless squeeze came before) and
+ * finishes the hash: only crypthash_tree_init may follow. bytes 64 gives the default 512-bit
+ * output. */
+CRYPTHASH_API int crypthash_tree_final(crypthash_tree_hasher *t, unsigned char *out, size_t bytes);
+/* `count` whole chunks (count * CRYPTHASH_TREE_CHUNK bytes at data) into their chaining values
+ * (count * CRYPTHASH_TREE_CV_SIZE bytes at cvs), four at a time inside, for
+ * crypthash_tree_update_cvs. The chunks are any whole chunks of the input but the first. cvs may
+ * be data itself; no other overlap is allowed. Calls may run on any number of threads at once. */
+CRYPTHASH_API int crypthash_tree_chunks(enum crypthash_instance instance, const void *data,
+                                        size_t count, unsigned char *cvs);
+
+/* A tree hash in progress as CRYPTHASH_TREE_EXPORT_SIZE bytes of the saved form (the same magic
+ * and check as crypthash_export's, phases of their own; libcrypthash/README.md has the table),
+ * and back. Errors as for crypthash_export and crypthash_import; a finished hash is refused with
+ * CRYPTHASH_ERROR_FINISHED. */
+#define CRYPTHASH_TREE_EXPORT_SIZE 1168
+CRYPTHASH_API int crypthash_tree_export(const crypthash_tree_hasher *t, unsigned char *buf,
+                                        size_t size);
+CRYPTHASH_API int crypthash_tree_import(crypthash_tree_hasher *t, const unsigned char *buf,
+                                        size_t size);
 
 #ifdef __cplusplus
 }

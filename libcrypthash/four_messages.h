@@ -162,6 +162,7 @@ struct GroupOfMessages {
   }                                                                                          \
   namespace crypthash::lib {                                                                  \
   extern const Kernel kernel_##name;                                                          \
-  constexpr Kernel kernel_##name = with_groups<UnitGroup>(make_kernel<UnitKernel>(#name, needs)); \
+  constexpr Kernel kernel_##name = with_chunks4<UnitKernel, UnitKernel4>(                     \
+      with_groups<UnitGroup>(make_kernel<UnitKernel>(#name, needs)));                         \
   static_assert(complete(kernel_##name), "an entry point of every instance");                 \
   }

@@ -12,6 +12,7 @@
 #include "hasher_fields.h"
 #include "kernel.h"
 #include "wipe.h"
+#include "tree.h"
 
 using namespace crypthash;
 using namespace crypthash::lib;
@@ -197,6 +198,7 @@ bool group_apart(size_t n, const unsigned char *const data[], const uint64_t bit
 CRYPTHASH_EXPORT int crypthash_init(crypthash_hasher *h, enum crypthash_instance instance_arg) {
   const int instance = argument(instance_arg);
   if (h == nullptr) return CRYPTHASH_ERROR_NULL;
+  if (tree_of(instance) != nullptr) return CRYPTHASH_ERROR_MODE;
   if (!known_instance(instance)) return CRYPTHASH_ERROR_INSTANCE;
   // The buffer needs no clearing: only its first buffered_ bytes are ever read.
   unsigned char *state = state_of(h);
@@ -305,6 +307,13 @@ CRYPTHASH_EXPORT int crypthash_squeeze(crypthash_hasher *h, unsigned char *out, 
 CRYPTHASH_EXPORT int crypthash_hash(enum crypthash_instance instance_arg, const void *data,
                                     uint64_t databitlen, unsigned char *out, uint64_t outbits) {
   const int instance = argument(instance_arg);
+  if (const tree::Tree *tr = tree_of(instance)) {
+    if (out == nullptr || (data == nullptr && databitlen != 0)) return CRYPTHASH_ERROR_NULL;
+    if (databitlen % 8 != 0 || outbits == 0) return CRYPTHASH_ERROR_LENGTH;
+    tree_hash(*tr, static_cast<const unsigned char *>(data), databitlen / 8, out, bytes_of_bits(outbits));
+    clear_past(out, outbits);
+    return CRYPTHASH_OK;
+  }
   if (!known_instance(instance)) return CRYPTHASH_ERROR_INSTANCE;
   if (out == nullptr || (data == nullptr && databitlen != 0)) return CRYPTHASH_ERROR_NULL;
   const uint64_t bytes = one_shot_bytes(instance_of(instance), outbits);
@@ -319,6 +328,7 @@ CRYPTHASH_EXPORT int crypthash_hash_many(enum crypthash_instance instance_arg, s
                                          const void *const data[], const uint64_t databitlen[],
                                          unsigned char *const out[], uint64_t outbits) {
   const int instance = argument(instance_arg);
+  if (tree_of(instance) != nullptr) return CRYPTHASH_ERROR_MODE;
   if (!known_instance(instance)) return CRYPTHASH_ERROR_INSTANCE;
   if (count == 0) return CRYPTHASH_OK;
   if (data == nullptr || databitlen == nullptr || out == nullptr) return CRYPTHASH_ERROR_NULL;
@@ -369,11 +379,15 @@ CRYPTHASH_EXPORT int crypthash_instance_by_name(const char *name) {
   for (int i = 0; i < kInstanceCount; ++i) {
     if (same_name(name, instance::all[i]->name)) return i;
   }
+  for (int i = 0; i < CRYPTHASH_TREE_COUNT; ++i) {
+    if (same_name(name, tree::all[i]->name)) return CRYPTHASH_INSTANCE_COUNT + i;
+  }
   return -1;
 }
 
 CRYPTHASH_EXPORT const char *crypthash_instance_name(enum crypthash_instance instance_arg) {
   const int instance = argument(instance_arg);
+  if (const tree::Tree *tr = tree_of(instance)) return tr->name;
   return known_instance(instance) ? instance_of(instance).name : nullptr;
 }
 
@@ -384,6 +398,7 @@ CRYPTHASH_EXPORT size_t crypthash_digest_size(enum crypthash_instance instance_a
 
 CRYPTHASH_EXPORT size_t crypthash_block_size(enum crypthash_instance instance_arg) {
   const int instance = argument(instance_arg);
+  if (const tree::Tree *tr = tree_of(instance)) return static_cast<size_t>(tr->sponge->rate);
   return known_instance(instance) ? static_cast<size_t>(instance_of(instance).rate) : 0;
 }
 
@@ -445,12 +460,14 @@ CRYPTHASH_EXPORT size_t crypthash_hmac_hasher_size(void) { return sizeof(cryptha
 
 CRYPTHASH_EXPORT int crypthash_extendable(enum crypthash_instance instance_arg) {
   const int instance = argument(instance_arg);
+  if (tree_of(instance) != nullptr) return 1;
   if (!known_instance(instance)) return -1;
   return instance_of(instance).fixed_output() ? 0 : 1;
 }
 
 CRYPTHASH_EXPORT size_t crypthash_default_output_size(enum crypthash_instance instance_arg) {
   const int instance = argument(instance_arg);
+  if (tree_of(instance) != nullptr) return CRYPTHASH_XOF_DEFAULT_SIZE;
   if (!known_instance(instance)) return 0;
   const Instance &in = instance_of(instance);
   return in.fixed_output() ? static_cast<size_t>(in.digest) : CRYPTHASH_XOF_DEFAULT_SIZE;

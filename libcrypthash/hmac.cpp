@@ -44,7 +44,11 @@ bool known_instance(int instance) { return instance >= 0 && instance < kInstance
 
 // CRYPTHASH_OK for an instance HMAC takes, else the error init and the one-shot return.
 int check_instance(int instance) {
-  if (!known_instance(instance)) return CRYPTHASH_ERROR_INSTANCE;
+  if (!known_instance(instance)) {
+    return crypthash_instance_name(static_cast<enum crypthash_instance>(instance)) != nullptr
+               ? CRYPTHASH_ERROR_MODE  // a tree instance: extendable output
+               : CRYPTHASH_ERROR_INSTANCE;
+  }
   if (!instance::all[instance]->fixed_output()) return CRYPTHASH_ERROR_MODE;
   return CRYPTHASH_OK;
 }

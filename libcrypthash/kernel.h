@@ -17,6 +17,7 @@
 #include "../platform/cpu_features.h"
 #include "../sponge/driver.h"
 #include "../spec/instances.h"
+#include "tree_chunks.h"
 
 namespace crypthash::lib {
 
@@ -39,6 +40,9 @@ struct InstanceOps {
   // writes an output: an output may overlap its own message, but no other message or output.
   void (*hash_group)(size_t n, const unsigned char *const data[], const uint64_t databitlen[],
                      unsigned char *const out[], size_t bytes);
+  // Extendable output (NULL for fixed output): `count` whole chunks of a tree instance over this
+  // sponge into their chaining values (tree_chunks.h), four at a time on a four-state form.
+  void (*chunks)(const unsigned char *data, size_t count, unsigned char *cvs);
 };
 
 struct Kernel {
@@ -89,9 +93,10 @@ void permute_entry(unsigned char *state) {
 template <class K>
 constexpr InstanceOps instance_ops() {
   if constexpr (K::kInstance.fixed_output()) {
-    return {&hash_entry<K>, &absorb_entry<K>, nullptr, &permute_entry<K>, nullptr};
+    return {&hash_entry<K>, &absorb_entry<K>, nullptr, &permute_entry<K>, nullptr, nullptr};
   } else {
-    return {&hash_entry<K>, &absorb_entry<K>, &squeeze_entry<K>, &permute_entry<K>, nullptr};
+    return {&hash_entry<K>, &absorb_entry<K>, &squeeze_entry<K>, &permute_entry<K>, nullptr,
+            &chunks_entry<K>};
   }
 }
 
@@ -123,13 +128,30 @@ constexpr Kernel with_groups(Kernel k) {
   return with_groups<GroupOf>(k, std::make_index_sequence<kInstanceCount>());
 }
 
+// The tree's chunks four at a time as well: Single<I> and Four<I> are the unit's single-state
+// and four-state kernels.
+template <template <const Instance &> class Single, template <const Instance &> class Four,
+          size_t... I>
+constexpr Kernel with_chunks4(Kernel k, std::index_sequence<I...>) {
+  ((k.ops[I].chunks = instance::all[I]->fixed_output()
+                          ? nullptr
+                          : &chunks4_entry<Single<*instance::all[I]>, Four<*instance::all[I]>>),
+   ...);
+  return k;
+}
+template <template <const Instance &> class Single, template <const Instance &> class Four>
+constexpr Kernel with_chunks4(Kernel k) {
+  return with_chunks4<Single, Four>(k, std::make_index_sequence<kInstanceCount>());
+}
+
 // Every instance has its entry points: the one-shot, the absorption and the permutation, and
 // the squeeze exactly for extendable output. Each kernel unit checks its table with it.
 constexpr bool complete(const Kernel &k) {
   for (int i = 0; i < kInstanceCount; ++i) {
     const InstanceOps &ops = k.ops[i];
     if (ops.hash == nullptr || ops.absorb == nullptr || ops.permute == nullptr ||
-        (ops.squeeze == nullptr) == !instance::all[i]->fixed_output()) {
+        (ops.squeeze == nullptr) == !instance::all[i]->fixed_output() ||
+        (ops.chunks == nullptr) == !instance::all[i]->fixed_output()) {
       return false;
     }
   }

@@ -31,6 +31,7 @@ void with_hasher(const Instance &instance, F f) {
   case CRYPTHASH_##ENUM: return f(Type());
     CRYPTHASH_INSTANCE_LIST(CRYPTHASH_WITH_HASHER_)
 #undef CRYPTHASH_WITH_HASHER_
+    default: break;  // a tree instance has a type of its own
   }
   ADD_FAILURE() << "no hasher type for " << instance.name;
 }

@@ -392,7 +392,7 @@ TEST(LibcrypthashHmacRefusals, EveryMisuseIsRefusedAndWritesNothing) {
     int expected;
   } cases[] = {
       {"init of NULL", Start::fresh, [&](M, O) { return crypthash_hmac_init(nullptr, CRYPTHASH_SPONGE512, key, 4); }, CRYPTHASH_ERROR_NULL},
-      {"init with instance 6", Start::fresh, [&](M m, O) { return crypthash_hmac_init(m, static_cast<crypthash_instance>(6), key, 4); }, CRYPTHASH_ERROR_INSTANCE},
+      {"init past the last instance", Start::fresh, [&](M m, O) { return crypthash_hmac_init(m, static_cast<crypthash_instance>(CRYPTHASH_INSTANCE_COUNT + CRYPTHASH_TREE_COUNT), key, 4); }, CRYPTHASH_ERROR_INSTANCE},
       {"init with instance -1", Start::fresh, [&](M m, O) { return crypthash_hmac_init(m, static_cast<crypthash_instance>(-1), key, 4); }, CRYPTHASH_ERROR_INSTANCE},
       {"init with xof128", Start::fresh, [&](M m, O) { return crypthash_hmac_init(m, CRYPTHASH_XOF128, key, 4); }, CRYPTHASH_ERROR_MODE},
       {"init with xof160", Start::fresh, [&](M m, O) { return crypthash_hmac_init(m, CRYPTHASH_XOF160, key, 4); }, CRYPTHASH_ERROR_MODE},
@@ -416,7 +416,7 @@ TEST(LibcrypthashHmacRefusals, EveryMisuseIsRefusedAndWritesNothing) {
       {"reset of NULL", Start::fresh, [&](M, O) { return crypthash_hmac_reset(nullptr); }, CRYPTHASH_ERROR_NULL},
       {"wipe of NULL", Start::fresh, [&](M, O) { return crypthash_hmac_wipe(nullptr); }, CRYPTHASH_ERROR_NULL},
       {"one-shot of xof128", Start::fresh, [&](M, O out) { return crypthash_hmac(CRYPTHASH_XOF128, key, 4, key, 4, out, 64); }, CRYPTHASH_ERROR_MODE},
-      {"one-shot of instance 6", Start::fresh, [&](M, O out) { return crypthash_hmac(static_cast<crypthash_instance>(6), key, 4, key, 4, out, 64); }, CRYPTHASH_ERROR_INSTANCE},
+      {"one-shot past the last instance", Start::fresh, [&](M, O out) { return crypthash_hmac(static_cast<crypthash_instance>(CRYPTHASH_INSTANCE_COUNT + CRYPTHASH_TREE_COUNT), key, 4, key, 4, out, 64); }, CRYPTHASH_ERROR_INSTANCE},
       {"one-shot with a NULL key", Start::fresh, [&](M, O out) { return crypthash_hmac(CRYPTHASH_SPONGE512, nullptr, 4, key, 4, out, 64); }, CRYPTHASH_ERROR_NULL},
       {"one-shot from NULL", Start::fresh, [&](M, O out) { return crypthash_hmac(CRYPTHASH_SPONGE512, key, 4, nullptr, 4, out, 64); }, CRYPTHASH_ERROR_NULL},
       {"one-shot into NULL", Start::fresh, [&](M, O) { return crypthash_hmac(CRYPTHASH_SPONGE512, key, 4, key, 4, nullptr, 64); }, CRYPTHASH_ERROR_NULL},

@@ -80,7 +80,7 @@ const std::vector<Misuse> &misuses() {
   using O = unsigned char *;
   static const std::vector<Misuse> cases = {
       {"init of a NULL hasher", Start::fresh, false, [](H, O) { return crypthash_init(nullptr, CRYPTHASH_SPONGE512); }, CRYPTHASH_ERROR_NULL},
-      {"init past the last instance", Start::fresh, false, [](H h, O) { return c_init(h, CRYPTHASH_INSTANCE_COUNT); }, CRYPTHASH_ERROR_INSTANCE},
+      {"init past the last instance", Start::fresh, false, [](H h, O) { return c_init(h, CRYPTHASH_INSTANCE_COUNT + CRYPTHASH_TREE_COUNT); }, CRYPTHASH_ERROR_INSTANCE},
       {"init with instance -1", Start::fresh, false, [](H h, O) { return c_init(h, -1); }, CRYPTHASH_ERROR_INSTANCE},
       {"init with instance 256", Start::fresh, false, [](H h, O) { return c_init(h, 256); }, CRYPTHASH_ERROR_INSTANCE},
       {"update of a NULL hasher", Start::fresh, false, [](H, O) { return crypthash_update(nullptr, kData, 1); }, CRYPTHASH_ERROR_NULL},
@@ -107,7 +107,7 @@ const std::vector<Misuse> &misuses() {
       {"bit count past 2^64 - 1 (update)", Start::one_byte, true, [](H h, O) { return crypthash_update(h, kData, (UINT64_MAX - 8) / 8 + 1); }, CRYPTHASH_ERROR_LENGTH},
       {"byte count whose bits overflow", Start::fresh, false, [](H h, O) { return crypthash_update(h, kData, SIZE_MAX / 8 + 1); }, CRYPTHASH_ERROR_LENGTH},
       {"reset of a NULL hasher", Start::fresh, false, [](H, O) { return crypthash_reset(nullptr); }, CRYPTHASH_ERROR_NULL},
-      {"one-shot past the last instance", Start::fresh, false, [](H, O out) { return c_hash(CRYPTHASH_INSTANCE_COUNT, kData, 8, out, 512); }, CRYPTHASH_ERROR_INSTANCE},
+      {"one-shot past the last instance", Start::fresh, false, [](H, O out) { return c_hash(CRYPTHASH_INSTANCE_COUNT + CRYPTHASH_TREE_COUNT, kData, 8, out, 512); }, CRYPTHASH_ERROR_INSTANCE},
       {"one-shot of instance -1", Start::fresh, false, [](H, O out) { return c_hash(-1, kData, 8, out, 512); }, CRYPTHASH_ERROR_INSTANCE},
       {"one-shot into NULL", Start::fresh, false, [](H, O) { return crypthash_hash(CRYPTHASH_SPONGE512, kData, 8, nullptr, 512); }, CRYPTHASH_ERROR_NULL},
       {"one-shot from NULL", Start::fresh, false, [](H, O out) { return crypthash_hash(CRYPTHASH_SPONGE512, nullptr, 8, out, 512); }, CRYPTHASH_ERROR_NULL},
@@ -213,7 +213,7 @@ TEST(LibcrypthashQueries, InstancesAndErrors) {
     EXPECT_EQ(crypthash_instance_by_name(name), -1) << name;
   }
   EXPECT_EQ(crypthash_instance_by_name(nullptr), -1);
-  for (int bad : {-1, CRYPTHASH_INSTANCE_COUNT, 1000}) {
+  for (int bad : {-1, CRYPTHASH_INSTANCE_COUNT + CRYPTHASH_TREE_COUNT, 1000}) {
     EXPECT_EQ(c_instance_name(bad), nullptr) << bad;
     EXPECT_EQ(c_digest_size(bad), 0u) << bad;
     EXPECT_EQ(c_block_size(bad), 0u) << bad;

@@ -198,6 +198,7 @@ function makeBackend(instance) {
   for (let i = 0; ; i++) {
     const name = w.crypthash_instance_name(i) >>> 0;
     if (name === 0) break;
+    if (w.crypthash_tree_chunk_size(i) >>> 0 !== 0) continue;  // the tree instances have calls of their own
     instances.push({
       name: cString(name),
       digestSize: w.crypthash_digest_size(i) >>> 0,

@@ -139,9 +139,11 @@ def test_instances_are_the_c_librarys(clib):
     lib = clib.lib
     lib.crypthash_instance_name.restype = ctypes.c_char_p
     lib.crypthash_digest_size.restype = lib.crypthash_block_size.restype = ctypes.c_size_t
-    names = []
-    while (name := lib.crypthash_instance_name(len(names))) is not None:
-        names.append(name.decode())
+    names, value = [], 0
+    while (name := lib.crypthash_instance_name(value)) is not None:
+        if not lib.crypthash_tree_chunk_size(value):  # the tree instances have calls of their own
+            names.append(name.decode())
+        value += 1
     assert sorted(names) == sorted(INSTANCES)
     for value, name in enumerate(names):
         assert (lib.crypthash_digest_size(value), lib.crypthash_block_size(value)) == SHAPE[name]

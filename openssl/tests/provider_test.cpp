@@ -39,6 +39,7 @@ std::vector<const char *> names_where(Keep keep) {
   std::vector<const char *> names;
   for (int i = 0; crypthash_instance_name(static_cast<crypthash_instance>(i)) != nullptr; ++i) {
     const auto instance = static_cast<crypthash_instance>(i);
+    if (crypthash_tree_chunk_size(instance) != 0) continue;  // the provider offers no tree yet
     if (keep(crypthash_extendable(instance) == 1, crypthash_digest_size(instance))) {
       names.push_back(crypthash_instance_name(instance));
     }

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# ./run.sh build            builds the libraries, the tool and the bindings, no tests, installing
+#                           only the packages the build needs
 # ./run.sh test             builds everything and runs the test suites, then the sanitizer builds
 #                           and the aarch64 cross build under qemu, and ends with one summary of
 #                           the runs (passed, failed, skipped and why)
@@ -17,7 +19,8 @@ export CMAKE_BUILD_PARALLEL_LEVEL=$jobs CTEST_PARALLEL_LEVEL=$jobs
 
 configure_and_build() {
   scripts/setup.sh
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
+  # The suites and benchmarks on again, should an earlier ./run.sh build have left them out.
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCRYPTHASH_TESTS=ON -UCRYPTHASH_BENCHMARKS
   cmake --build "$build" -j "$jobs"
 }
 
@@ -56,6 +59,15 @@ case "${1:-}" in
     fi
     /usr/bin/python3 scripts/test_summary.py --list "$build/skipped-tests.txt" "${runs[@]}"
     exit $failed
+    ;;
+  build)
+    # The libraries, the tool and the bindings whose tools are present, without the suites and
+    # benchmarks; only the packages the build needs are installed.
+    scripts/setup.sh --build-only
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCRYPTHASH_TESTS=OFF \
+          -DCRYPTHASH_BENCHMARKS=OFF
+    cmake --build "$build" -j "$jobs"
+    echo "Built in $build/; install with: cmake --install $build --prefix PREFIX"
     ;;
   fuzz)
     scripts/setup.sh
@@ -97,7 +109,7 @@ case "${1:-}" in
     ls -1 build-deb/*.deb build-deb/wheel/*.whl "${npm[@]}"
     ;;
   *)
-    echo "usage: $0 test|bench|fuzz [seconds]|huge [instance|all]|package" >&2
+    echo "usage: $0 build|test|bench|fuzz [seconds]|huge [instance|all]|package" >&2
     exit 2
     ;;
 esac

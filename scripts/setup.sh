@@ -1,6 +1,15 @@
 #!/usr/bin/env bash
 # Installs what the build needs from Debian's packages, where it is missing.
+#   scripts/setup.sh [--build-only] [PACKAGE...]
+# --build-only: what building the libraries, the tool and the provider needs (./run.sh build), not
+# the test, benchmark and cross-build tools; further arguments are packages to add.
 set -euo pipefail
+
+build_only=false
+if [ "${1:-}" = --build-only ]; then
+  build_only=true
+  shift
+fi
 
 packages=(cmake ninja-build g++ gcc make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libssl-dev openssl binutils libsimde-dev
           clang libclang-rt-14-dev valgrind python3-dev python3-pip python3-pytest python3-venv python3-wheel
@@ -12,6 +21,7 @@ packages=(cmake ninja-build g++ gcc make pkg-config libgtest-dev libgmock-dev li
 # Node.js for the Node.js package, with npm (whose node-gyp builds the addon) and the Node-API
 # headers; a Node.js installed otherwise (with its headers beside it) is used as it is.
 command -v node >/dev/null || packages+=(nodejs npm libnode-dev node-gyp)
+$build_only && packages=(cmake ninja-build g++ gcc make pkg-config libssl-dev)
 [ $# -gt 0 ] && packages+=("$@")
 
 missing=()

@@ -134,6 +134,19 @@ pub trait Instance {
     const INDEX: i32;
 }
 
+/// What every sponge type (fixed and extendable output) has beyond the digest traits, for code
+/// generic over them; each type has the same methods of its own.
+pub trait SpongeHasher: Instance + Sized {
+    /// Absorbs bytes, or says why not (after an `update_bits` that ended inside a byte).
+    fn try_update(&mut self, data: &[u8]) -> Result<(), Error>;
+    /// Absorbs the first `bits` bits of `data` (see the types' own method).
+    fn update_bits(&mut self, data: &[u8], bits: u64) -> Result<(), Error>;
+    /// The hash in progress as libcrypthash's saved state.
+    fn export(&self) -> Result<Vec<u8>, Error>;
+    /// The hash a saved state of this instance holds.
+    fn import(saved: &[u8]) -> Result<Self, Error>;
+}
+
 /// Storage for one of the library's plain structs, of the size the library gives, aligned as
 /// `u64`. Cloning it clones the hash in progress.
 #[derive(Clone)]
@@ -360,6 +373,21 @@ macro_rules! sponge_methods {
         impl Default for $T {
             fn default() -> Self {
                 Self::new()
+            }
+        }
+
+        impl SpongeHasher for $T {
+            fn try_update(&mut self, data: &[u8]) -> Result<(), Error> {
+                $T::try_update(self, data)
+            }
+            fn update_bits(&mut self, data: &[u8], bits: u64) -> Result<(), Error> {
+                $T::update_bits(self, data, bits)
+            }
+            fn export(&self) -> Result<Vec<u8>, Error> {
+                $T::export(self)
+            }
+            fn import(saved: &[u8]) -> Result<Self, Error> {
+                $T::import(saved)
             }
         }
 

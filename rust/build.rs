@@ -111,9 +111,10 @@ fn main() {
          /// the rate and digest bytes as typenum constants.\n\
          #[macro_export]\n\
          macro_rules! for_each_instance {{\n    ($fixed:ident, $xof:ident, $tree:ident) => {{\n{calls}    }};\n}}\n\n\
-         /// Bytes of a `crypthash_tree_hasher` and of its saved state (libcrypthash.h).\n\
-         pub(crate) const TREE_HASHER_SIZE: usize = {};\n\
-         pub(crate) const TREE_EXPORT_SIZE: usize = {};\n\
+         /// Bytes of a `crypthash_tree_hasher` (libcrypthash.h, which has no call that tells it).\n\
+         pub const TREE_HASHER_SIZE: usize = {};\n\
+         /// Bytes of a tree's saved state (libcrypthash.h).\n\
+         pub const TREE_EXPORT_SIZE: usize = {};\n\
          /// The phase byte of a saved state of extendable output being read.\n\
          pub(crate) const SAVED_SQUEEZING: i32 = {};\n",
         define(&library, "CRYPTHASH_TREE_HASHER_SIZE"),

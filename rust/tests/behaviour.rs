@@ -233,8 +233,7 @@ fn tree_interop<T: Instance + Update + Default + Clone + ExtendableOutput>(
     let msg = message(rng, T::INDEX);
     let cut = rng.below(msg.len() + 1);
     let one_shot = hex(&c_hash(T::INDEX, &msg, 100));
-    // The tree hasher's size is the header's: the library has no call that tells it.
-    let mut c = c_storage(1152);
+    let mut c = c_storage(crypthash::TREE_HASHER_SIZE);
     let c_ptr = c.as_mut_ptr() as *mut c_void;
 
     let saved = export(&T::default().chain(&msg[..cut]));

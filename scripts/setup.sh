@@ -18,6 +18,8 @@ packages=(cmake ninja-build g++ gcc make pkg-config libgtest-dev libgmock-dev li
           chromium)  # headless, for the test of the browser module
 # On x86-64, the aarch64 cross compiler, its emulator and GoogleTest's sources for the cross build.
 [ "$(uname -m)" = x86_64 ] && packages+=(g++-aarch64-linux-gnu qemu-user googletest)
+# The Rust crate's cargo test, offline: Debian's cargo and rustc, and its packaged crates.
+packages+=(cargo librust-digest-dev librust-hmac-dev librust-serde-json-dev librust-sha2-dev)
 # Node.js for the Node.js package, with npm (whose node-gyp builds the addon) and the Node-API
 # headers; a Node.js installed otherwise (with its headers beside it) is used as it is.
 command -v node >/dev/null || packages+=(nodejs npm libnode-dev node-gyp)

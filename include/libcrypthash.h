@@ -345,6 +345,10 @@ CRYPTHASH_API int crypthash_saved_info(const unsigned char *buf, size_t size, in
 /* CRYPTHASH_TREE_CHUNK for a tree instance, 0 for any other value: which instances take the tree
  * calls (a binding that lists the instances by crypthash_instance_name meets the trees too). */
 CRYPTHASH_API size_t crypthash_tree_chunk_size(enum crypthash_instance instance);
+/* sizeof(crypthash_tree_hasher) and CRYPTHASH_TREE_CUSTOM_MAX, for a binding that allocates tree
+ * hashers and checks customization strings without the header. */
+CRYPTHASH_API size_t crypthash_tree_hasher_size(void);
+CRYPTHASH_API size_t crypthash_tree_custom_max(void);
 
 typedef struct crypthash_tree_hasher {
   uint64_t node_[32];            /* the final node's sponge (or the only node's) */

@@ -316,6 +316,10 @@ CRYPTHASH_EXPORT size_t crypthash_tree_chunk_size(enum crypthash_instance instan
   return tree_of(argument(instance)) != nullptr ? kChunk : 0;
 }
 
+CRYPTHASH_EXPORT size_t crypthash_tree_hasher_size(void) { return sizeof(crypthash_tree_hasher); }
+
+CRYPTHASH_EXPORT size_t crypthash_tree_custom_max(void) { return CRYPTHASH_TREE_CUSTOM_MAX; }
+
 CRYPTHASH_EXPORT int crypthash_tree_init(crypthash_tree_hasher *t, enum crypthash_instance instance_arg,
                                          const void *custom, size_t bytes) {
   const int instance = argument(instance_arg);

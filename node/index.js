@@ -1,5 +1,5 @@
 'use strict';
-// crypthash for Node.js: node:crypto's interface to the six instances. The native addon where the
+// crypthash for Node.js: node:crypto's interface to the instances. The native addon where the
 // install step built it, the WebAssembly module otherwise (`backend` tells which).
 const { makeApi } = require('./lib/api.js');
 

@@ -376,6 +376,8 @@ TEST(Tree, NamesAndSizes) {
     EXPECT_EQ(crypthash_block_size(tc.id), static_cast<size_t>(tc.sponge->rate));
     EXPECT_EQ(crypthash_tree_chunk_size(tc.id), kB);
   }
+  EXPECT_EQ(crypthash_tree_hasher_size(), size_t{CRYPTHASH_TREE_HASHER_SIZE});
+  EXPECT_EQ(crypthash_tree_custom_max(), size_t{CRYPTHASH_TREE_CUSTOM_MAX});
   for (const Instance *instance : instance::all) EXPECT_EQ(crypthash_tree_chunk_size(id_of(*instance)), 0u);
   EXPECT_EQ(crypthash_instance_name(static_cast<crypthash_instance>(CRYPTHASH_INSTANCE_COUNT + CRYPTHASH_TREE_COUNT)), nullptr);
 }

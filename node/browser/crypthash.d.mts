@@ -19,6 +19,9 @@ export interface HashOptions {
   /** Output bytes of an extendable-output instance (the library's default length when not
    *  given); a fixed-output instance takes only its own digest size. */
   outputLength?: number;
+  /** A tree instance's customization string (a string is UTF-8), at most 256 bytes; none by
+   *  default. Any other instance takes none. */
+  customization?: Data;
 }
 
 /** Strings are UTF-8: 'utf8' (or none) is the one input encoding. */
@@ -30,7 +33,8 @@ export interface Hash {
   digest(): Uint8Array;
   digest(encoding: 'buffer'): Uint8Array;
   digest(encoding: 'hex' | 'base64'): string;
-  /** An independent hash with the bytes taken so far; outputLength may change for xof. */
+  /** An independent hash with the bytes taken so far; outputLength may change for extendable
+   *  output; the customization string stays. */
   copy(options?: HashOptions): Hash;
 }
 

@@ -6,6 +6,7 @@
 //   createHash('xof160', { outputLength: 32 }).update('abc').digest('hex');
 //   createHmac('sponge512', key).update(message).digest();      // a Uint8Array
 //   hash('sponge512', new Uint8Array([1, 2, 3]));               // hex, as node:crypto's hash()
+//   createHash('tree128', { customization: 'my use' }).update(data).digest();
 //
 // init({ url | bytes | module, simd }) takes the module from a URL (by default the package's
 // ../wasm/ module that the engine runs), its bytes or a compiled WebAssembly.Module; simd as
@@ -13,7 +14,8 @@
 // package's folders. Errors carry node:crypto's codes (ERR_CRYPTO_INVALID_DIGEST, ...).
 import { load, hasSimd } from './wasm_backend.mjs';
 import {
-  invalidType, finalized, unknownEncoding, instanceLookup, outputLengthOf, checkMacInstance,
+  codedError, invalidType, finalized, unknownEncoding, instanceLookup, outputLengthOf,
+  checkMacInstance, customizationOf, sameCustomization,
 } from './checks.mjs';
 
 let backend = null;
@@ -71,6 +73,10 @@ function bytesOf(data, inputEncoding, name) {
   throw invalidType(name, 'of type string or an instance of ArrayBuffer, TypedArray or DataView', data);
 }
 
+// A tree instance's customization string in options (undefined for none), as bytes.
+const customizationIn = (inst, options) => customizationOf(
+  inst, options, (value) => bytesOf(value, undefined, 'options.customization'), backend.treeCustomMax);
+
 function checkEncoding(encoding) {
   if (encoding !== undefined && encoding !== 'buffer' && encoding !== 'hex' && encoding !== 'base64') {
     throw unknownEncoding(encoding);
@@ -93,11 +99,12 @@ function encode(bytes, encoding) {
 }
 
 class Hash {
-  constructor(inst, length, options, state) {
+  constructor(inst, length, options, state, custom) {
     this._inst = inst;
     this._length = length;
     this._options = options;
     this._state = state;
+    this._custom = custom;
   }
   update(data, inputEncoding) {
     if (this._state === null) throw finalized();
@@ -111,10 +118,17 @@ class Hash {
     this._state = null;
     return encode(backend.final(state, this._length), encoding);
   }
+  // The copy keeps the customization string: options may only repeat it.
   copy(options) {
     if (this._state === null) throw finalized();
     const next = options === undefined ? this._options : options;
-    return new Hash(this._inst, lengthOf(this._inst, next), next, backend.copy(this._state));
+    const length = lengthOf(this._inst, next);
+    const asked = customizationIn(this._inst, next);
+    if (asked !== undefined && !sameCustomization(asked, this._custom)) {
+      throw codedError(TypeError, 'ERR_INVALID_ARG_VALUE', "The property 'options.customization' " +
+                       'is invalid: a copy keeps the customization string of the hash it copies');
+    }
+    return new Hash(this._inst, length, next, backend.copy(this._state), this._custom);
   }
 }
 
@@ -138,9 +152,13 @@ class Hmac {
   }
 }
 
+// options: { outputLength, customization } (a customization string for the tree instances).
 export function createHash(name, options) {
   const inst = instanceOf(name);
-  return new Hash(inst, lengthOf(inst, options), options, backend.init(inst.index));
+  const length = lengthOf(inst, options);
+  const custom = customizationIn(inst, options);
+  const state = inst.tree ? backend.treeInit(inst.index, custom) : backend.init(inst.index);
+  return new Hash(inst, length, options, state, custom === undefined ? undefined : custom.slice());
 }
 
 export function createHmac(name, key) {
@@ -153,7 +171,7 @@ export function createHmac(name, key) {
 }
 
 // hash(name, data[, outputEncoding]) as node:crypto's, hex by default; the third argument may also
-// be { outputEncoding, outputLength }, or options may follow an encoding.
+// be { outputEncoding, outputLength, customization }, or options may follow an encoding.
 export function hash(name, data, outputEncoding, options) {
   const inst = instanceOf(name);
   const bytes = bytesOf(data, undefined, 'data');
@@ -163,7 +181,8 @@ export function hash(name, data, outputEncoding, options) {
   }
   if (outputEncoding === undefined) outputEncoding = 'hex';
   checkEncoding(outputEncoding);
-  return encode(backend.hash(inst.index, bytes, lengthOf(inst, options)), outputEncoding);
+  const length = lengthOf(inst, options);
+  return encode(backend.hash(inst.index, bytes, length, customizationIn(inst, options)), outputEncoding);
 }
 
 export function getHashes() {

@@ -1,15 +1,17 @@
 'use strict';
 // The module's interface, written once over a backend: the native addon (lib/native.js) or the
-// WebAssembly module (lib/wasm.js). Both give the same low-level calls (init, update, final, copy,
-// hash, hmac*, kernel, instances); this file gives them node:crypto's shape: createHash returns a
-// Hash that is a stream.Transform, digests come as Buffers or strings, errors carry a code.
+// WebAssembly module (lib/wasm.js). Both give the same low-level calls (init, treeInit, update,
+// final, copy, hash, hmac*, kernel, instances); this file gives them node:crypto's shape:
+// createHash returns a Hash that is a stream.Transform, digests come as Buffers or strings, errors
+// carry a code. The tree instances take a customization string in the options.
 
 const { Transform } = require('node:stream');
 const fs = require('node:fs');
+const os = require('node:os');
 const { kMaxLength } = require('node:buffer');
 const {
   codedError, invalidType, finalized, unknownEncoding, instanceLookup, outputLengthOf,
-  checkMacInstance,
+  checkMacInstance, customizationOf, sameCustomization,
 } = require('./checks.js');
 
 // Files are read and hashed in pieces of this size where no thread pool does the work.
@@ -18,12 +20,36 @@ const kFileChunk = 1 << 20;
 const kState = Symbol('crypthash.state');
 const kInstance = Symbol('crypthash.instance');
 const kLength = Symbol('crypthash.outputLength');
+const kCustom = Symbol('crypthash.customization');
 const kBackend = Symbol('crypthash.backend');
 
 function checkEncoding(encoding) {
   if (encoding !== undefined && encoding !== 'buffer' && !Buffer.isEncoding(encoding)) {
     throw unknownEncoding(encoding);
   }
+}
+
+// libuv's thread pool: the work items that one tree instance's file may keep busy by default,
+// no more than the processors. UV_THREADPOOL_SIZE sizes the pool (4 when unset), as libuv reads it.
+const kMaxWorkers = 1024;
+function defaultWorkers() {
+  const pool = Number.parseInt(process.env.UV_THREADPOOL_SIZE, 10);
+  const threads = pool >= 1 && pool <= kMaxWorkers ? pool : 4;
+  const cpus = typeof os.availableParallelism === 'function' ? os.availableParallelism()
+                                                             : os.cpus().length;
+  return Math.max(1, Math.min(threads, cpus));
+}
+
+function workersOf(options) {
+  const asked = options.workers;
+  if (asked === undefined) return defaultWorkers();
+  if (typeof asked !== 'number') throw invalidType('options.workers', 'of type number', asked);
+  if (!Number.isSafeInteger(asked) || asked < 1 || asked > kMaxWorkers) {
+    throw codedError(RangeError, 'ERR_OUT_OF_RANGE',
+                     `The value of "options.workers" is out of range. It must be an integer ` +
+                     `>= 1 and <= ${kMaxWorkers}. Received ${asked}`);
+  }
+  return asked;
 }
 
 // A Buffer, TypedArray or DataView as bytes; a string in the encoding (UTF-8 by default).
@@ -51,6 +77,12 @@ function makeApi(backend) {
   const lookup = instanceLookup(backend.instances);
   const names = Object.freeze(backend.instances.map((instance) => instance.name));
   const outputLength = (inst, options) => outputLengthOf(inst, options, kMaxLength);
+  const customization = (inst, options) => customizationOf(
+    inst, options, (value) => toBytes(value, undefined, 'options.customization'),
+    backend.treeCustomMax);
+  // A new hash of the instance: a tree's with its customization string.
+  const start = (inst, custom) => (inst.tree ? backend.treeInit(inst.index, custom)
+                                             : backend.init(inst.index));
 
   // Final output of a state, or none for an extendable instance asked for 0 bytes.
   function finish(state, inst, length) {
@@ -64,7 +96,21 @@ function makeApi(backend) {
     const inst = from === undefined ? lookup(algorithm) : from[kInstance];
     this[kInstance] = inst;
     this[kLength] = outputLength(inst, options);
-    this[kState] = from === undefined ? backend.init(inst.index) : backend.copy(from[kState]);
+    if (from === undefined) {
+      const custom = customization(inst, options);
+      this[kState] = start(inst, custom);
+      this[kCustom] = custom === undefined ? undefined : Buffer.from(custom);
+    } else {
+      // A copy goes on with its original's customization string: options may repeat it only.
+      const asked = customization(inst, options);
+      if (asked !== undefined && !sameCustomization(asked, from[kCustom])) {
+        throw codedError(TypeError, 'ERR_INVALID_ARG_VALUE',
+                         `The property 'options.customization' is invalid: a copy keeps the ` +
+                         `customization string of the hash it copies`);
+      }
+      this[kState] = backend.copy(from[kState]);
+      this[kCustom] = from[kCustom];
+    }
     this[kBackend] = backend;
     this._options = options;
   }
@@ -161,7 +207,7 @@ function makeApi(backend) {
   // ---- One-shot and batched calls -------------------------------------------------------------
 
   // hash(algorithm, data[, outputEncoding]) as node:crypto's, hex by default; the third argument
-  // may also be { outputEncoding, outputLength }.
+  // may also be { outputEncoding, outputLength, customization }.
   function hash(algorithm, data, outputEncoding) {
     const inst = lookup(algorithm);
     const bytes = toBytes(data, undefined, 'data');
@@ -173,8 +219,9 @@ function makeApi(backend) {
     if (outputEncoding === undefined) outputEncoding = 'hex';
     checkEncoding(outputEncoding);
     const length = outputLength(inst, options);
+    const custom = customization(inst, options);
     const out = inst.extendable && length === 0 ? Buffer.alloc(0)
-                                                : backend.hash(inst.index, bytes, length);
+                                                : backend.hash(inst.index, bytes, length, custom);
     return encode(out, outputEncoding);
   }
 
@@ -187,14 +234,17 @@ function makeApi(backend) {
     return options;
   }
 
-  // hashFile(algorithm, path[, { outputLength, encoding }]): a Promise of the file's digest. The
-  // native backend reads and hashes on libuv's thread pool; the WebAssembly one hashes a piece
-  // per turn of the event loop.
+  // hashFile(algorithm, path[, { outputLength, customization, workers, encoding }]): a Promise
+  // of the file's digest. The native backend reads and hashes on libuv's thread pool, a tree
+  // instance's large file on up to `workers` work items at once; the WebAssembly one hashes a
+  // piece per turn of the event loop, on this thread alone.
   function hashFile(algorithm, path, options) {
     return new Promise((resolve, reject) => {
       const inst = lookup(algorithm);
       options = asyncOptions(options);
       const length = outputLength(inst, options);
+      const custom = customization(inst, options);
+      const workers = workersOf(options);
       if (typeof path !== 'string' && !Buffer.isBuffer(path) && !(path instanceof URL)) {
         throw invalidType('path', 'of type string or an instance of Buffer or URL', path);
       }
@@ -202,16 +252,16 @@ function makeApi(backend) {
       const done = backend.hashFile !== undefined
                        ? backend.hashFile(inst.index, path instanceof URL
                                                           ? require('node:url').fileURLToPath(path)
-                                                          : path, length)
-                       : hashFileInPieces(inst, path, length);
+                                                          : path, length, custom, workers)
+                       : hashFileInPieces(inst, path, length, custom);
       done.then((out) => resolve(encode(out, options.encoding)), reject);
     });
   }
 
-  async function hashFileInPieces(inst, path, length) {
+  async function hashFileInPieces(inst, path, length, custom) {
     const file = await fs.promises.open(path, 'r');
     try {
-      const state = backend.init(inst.index);
+      const state = start(inst, custom);
       const piece = Buffer.allocUnsafe(kFileChunk);
       for (;;) {
         const { bytesRead } = await file.read(piece, 0, piece.length, null);
@@ -224,13 +274,14 @@ function makeApi(backend) {
     }
   }
 
-  // hashMany(algorithm, messages[, { outputLength, encoding }]): a Promise of the digests, one per
-  // message, as one call of hash() each would give them.
+  // hashMany(algorithm, messages[, { outputLength, customization, encoding }]): a Promise of the
+  // digests, one per message, as one call of hash() each would give them.
   function hashMany(algorithm, messages, options) {
     return new Promise((resolve, reject) => {
       const inst = lookup(algorithm);
       options = asyncOptions(options);
       const length = outputLength(inst, options);
+      const custom = customization(inst, options);
       if (!Array.isArray(messages)) {
         throw invalidType('messages', 'an instance of Array', messages);
       }
@@ -243,9 +294,9 @@ function makeApi(backend) {
       if (inst.extendable && length === 0) {
         done = Promise.resolve(views.map(() => Buffer.alloc(0)));
       } else if (backend.hashMany !== undefined) {
-        done = backend.hashMany(inst.index, views, length);
+        done = backend.hashMany(inst.index, views, length, custom);
       } else {
-        done = Promise.resolve(views.map((v) => backend.hash(inst.index, v, length)));
+        done = Promise.resolve(views.map((v) => backend.hash(inst.index, v, length, custom)));
       }
       done.then((outs) => resolve(outs.map((o) => encode(o, options.encoding))), reject);
     });

@@ -73,6 +73,41 @@ function outputLengthOf(inst, options, max) {
   return asked;
 }
 
+// The customization string of a tree instance under options: undefined when options name none,
+// else its bytes (bytesOf turns a string or a view into bytes), at most max of them. Any other
+// instance takes none.
+function customizationOf(inst, options, bytesOf, max) {
+  const value = options === undefined || options === null ? undefined : options.customization;
+  if (value === undefined) return undefined;
+  if (!inst.tree) {
+    throw codedError(TypeError, 'ERR_INVALID_ARG_VALUE',
+                     `The property 'options.customization' is invalid. Received ${describe(value)}: ` +
+                     `${inst.name} takes no customization string (the tree instances do)`);
+  }
+  let bytes;
+  if (value instanceof ArrayBuffer) {
+    bytes = new Uint8Array(value);
+  } else if (typeof value === 'string' || ArrayBuffer.isView(value)) {
+    bytes = bytesOf(value);
+  } else {
+    throw invalidType('options.customization', 'of type string or an instance of Buffer, ' +
+                      'TypedArray, DataView or ArrayBuffer', value);
+  }
+  if (bytes.length > max) {
+    throw codedError(RangeError, 'ERR_OUT_OF_RANGE',
+                     `The value of "options.customization" is out of range. It must be at most ` +
+                     `${max} bytes. Received ${bytes.length} bytes`);
+  }
+  return bytes;
+}
+
+// Whether two customization strings (undefined for none) are the same bytes.
+function sameCustomization(a, b) {
+  const x = a || new Uint8Array(0);
+  const y = b || new Uint8Array(0);
+  return x.length === y.length && x.every((byte, i) => byte === y[i]);
+}
+
 // HMAC takes the fixed-output instances alone.
 function checkMacInstance(inst, algorithm) {
   if (inst.extendable) {
@@ -83,5 +118,5 @@ function checkMacInstance(inst, algorithm) {
 
 module.exports = {
   codedError, invalidType, finalized, unknownEncoding, instanceLookup,
-  outputLengthOf, checkMacInstance,
+  outputLengthOf, checkMacInstance, customizationOf, sameCustomization,
 };

@@ -37,8 +37,8 @@ function systemError(error) {
 function load() {
   const addon = openAddon();
   if (addon === null) return null;
-  const { stateSize, hmacStateSize } = addon;
-  // One update and one final serve both kinds; the addon tells them apart by size.
+  const { stateSize, hmacStateSize, treeStateSize } = addon;
+  // One update and one final serve every kind; the addon tells them apart by size.
   const finish = (state, n) => {
     const out = Buffer.allocUnsafe(n);
     addon.final(state, out);
@@ -47,7 +47,7 @@ function load() {
   };
   const copyOf = (state) => {
     const copy = state.length === hmacStateSize ? Buffer.allocUnsafeSlow(hmacStateSize)
-                                                : Buffer.allocUnsafe(stateSize);
+                                                : Buffer.allocUnsafe(state.length);
     state.copy(copy);
     return copy;
   };
@@ -63,12 +63,18 @@ function load() {
       addon.init(state, index);
       return state;
     },
+    treeCustomMax: addon.treeCustomMax,
+    treeInit(index, custom) {
+      const state = Buffer.allocUnsafe(treeStateSize);
+      addon.treeInit(state, index, custom);
+      return state;
+    },
     update: addon.update,
     final: finish,
     copy: copyOf,
-    hash(index, data, n) {
+    hash(index, data, n, custom) {
       const out = Buffer.allocUnsafe(n);
-      addon.hash(index, data, out);
+      addon.hash(index, data, out, custom);
       return out;
     },
     hmacInit(index, key) {
@@ -80,9 +86,11 @@ function load() {
     hmacFinal: finish,
     hmacCopy: copyOf,
     hashMany: addon.hashMany,
-    hashFile: (index, file, n) => addon.hashFile(index, file, n).catch((error) => {
-      throw systemError(error);
-    }),
+    // A tree instance's large file on up to `workers` work items of the thread pool at once.
+    hashFile: (index, file, n, custom, workers) =>
+      addon.hashFile(index, file, n, custom, workers).catch((error) => {
+        throw systemError(error);
+      }),
   };
 }
 

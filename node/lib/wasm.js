@@ -5,7 +5,8 @@
 // Neither imports anything; each exports libcrypthash's C API, malloc, free and its memory.
 //
 // A hash in progress lives in JavaScript memory, as the bytes of its struct; each call copies it
-// into the module's one slot for its kind, runs, copies it back and wipes the slot. So a short
+// into the module's one slot for its kind (hash, MAC, tree hash), runs, copies it back and wipes
+// the slot. So a short
 // hash costs no allocation inside the module and no finalizer, and a state dropped unfinished is
 // collected like any object. A hash's bytes come from a shared pool of small pieces (in Node
 // Buffer's, as the addon's states do; elsewhere one of 8 KiB pieces), so that a live state keeps
@@ -137,8 +138,12 @@ function makeBackend(instance) {
   };
   // The struct sizes and the error codes, as the module's library gives them. An Error's code is
   // ERR_ and the enumerator's name without its ERROR_, as the addon makes it.
-  const HASHER_SIZE = w.crypthash_hasher_size() >>> 0;
-  const HMAC_HASHER_SIZE = w.crypthash_hmac_hasher_size() >>> 0;
+  const SIZES = {
+    hash: w.crypthash_hasher_size() >>> 0,
+    hmac: w.crypthash_hmac_hasher_size() >>> 0,
+    tree: w.crypthash_tree_hasher_size() >>> 0,
+  };
+  const TREE_CUSTOM_MAX = w.crypthash_tree_custom_max() >>> 0;
   const errorCodes = [];
   for (let rc = 0; w.crypthash_error_name(rc) >>> 0 !== 0; rc++) {
     const name = cString(w.crypthash_error_name(rc) >>> 0);
@@ -148,6 +153,7 @@ function makeBackend(instance) {
   const ERROR_INSTANCE = codeOf('INSTANCE');
   const ERROR_FINISHED = codeOf('FINISHED');
   const ERROR_KERNEL = codeOf('KERNEL');
+  const ERROR_LENGTH = codeOf('LENGTH');
   const fail = (rc) => {
     const err = new Error(cString(w.crypthash_strerror(rc) >>> 0));
     err.code = errorCodes[rc] || 'ERR_CRYPTHASH';
@@ -158,27 +164,32 @@ function makeBackend(instance) {
   };
 
   // The slots the states run in, one per kind.
-  const hashSlot = alloc(HASHER_SIZE);
-  const hmacSlot = alloc(HMAC_HASHER_SIZE);
-  const stateBytes = (hmac) => (hmac ? new Uint8Array(HMAC_HASHER_SIZE) : pooledBytes(HASHER_SIZE));
+  const SLOTS = { hash: alloc(SIZES.hash), hmac: alloc(SIZES.hmac), tree: alloc(SIZES.tree) };
+  const hashSlot = SLOTS.hash;
+  const hmacSlot = SLOTS.hmac;
+  const stateBytes = (kind) => (kind === 'hmac' ? new Uint8Array(SIZES.hmac) : pooledBytes(SIZES[kind]));
 
-  // A state: its struct's bytes, kind and instance; finished once its output is taken.
-  const adopt = (bytes, hmac, index) => ({ bytes, hmac, index, finished: false });
+  // A state: its struct's bytes, kind ('hash', 'hmac', 'tree') and instance; finished once its
+  // output is taken.
+  const adopt = (bytes, kind, index) => ({ bytes, kind, index, finished: false });
   const bytesIn = (u8) => {
     if (!(u8 instanceof Uint8Array)) throw new TypeError('the data must be a Uint8Array');
     return u8;
   };
-  const live = (state, hmac) => {
-    if (!state || !(state.bytes instanceof Uint8Array) || state.hmac !== hmac) {
+  const live = (state, kinds) => {
+    if (!state || !(state.bytes instanceof Uint8Array) || !kinds.includes(state.kind) ||
+        state.bytes.length !== SIZES[state.kind]) {
       throw new TypeError('not a state of this backend');
     }
     if (state.finished) throw fail(ERROR_FINISHED);
     return state;
   };
+  const HASHES = ['hash', 'tree'];
+  const MACS = ['hmac'];
   // run(slot) on the state in its slot; the state takes the slot's bytes back unless it is
   // finished by the call, and the slot is wiped either way.
   const inSlot = (state, run, finishes = false) => {
-    const slot = state.hmac ? hmacSlot : hashSlot;
+    const slot = SLOTS[state.kind];
     const size = state.bytes.length;
     heap().set(state.bytes, slot);
     try {
@@ -198,13 +209,13 @@ function makeBackend(instance) {
   for (let i = 0; ; i++) {
     const name = w.crypthash_instance_name(i) >>> 0;
     if (name === 0) break;
-    if (w.crypthash_tree_chunk_size(i) >>> 0 !== 0) continue;  // the tree instances have calls of their own
     instances.push({
       name: cString(name),
       digestSize: w.crypthash_digest_size(i) >>> 0,
       blockSize: w.crypthash_block_size(i) >>> 0,
       extendable: w.crypthash_extendable(i) === 1,
       defaultLength: w.crypthash_default_output_size(i) >>> 0,
+      tree: w.crypthash_tree_chunk_size(i) >>> 0 !== 0,
     });
   }
   const instanceAt = (index) => {
@@ -237,22 +248,40 @@ function makeBackend(instance) {
     return result;
   };
 
+  // The new state in the kind's slot (after start(slot) returned 0) into JavaScript memory.
+  const adoptSlot = (kind, index, rc) => {
+    const slot = SLOTS[kind];
+    const bytes = stateBytes(kind);
+    bytes.set(heap().subarray(slot, slot + SIZES[kind]));
+    heap().fill(0, slot, slot + SIZES[kind]);
+    check(rc);
+    return adopt(bytes, kind, index);
+  };
   const init = (index) => {
     instanceAt(index);
-    check(w.crypthash_init(hashSlot, index));
-    const bytes = stateBytes(false);
-    bytes.set(heap().subarray(hashSlot, hashSlot + HASHER_SIZE));
-    heap().fill(0, hashSlot, hashSlot + HASHER_SIZE);
-    return adopt(bytes, false, index);
+    return adoptSlot('hash', index, w.crypthash_init(hashSlot, index));
+  };
+  // A tree instance's hash with a customization string (a Uint8Array, or undefined for none).
+  const treeInit = (index, custom = new Uint8Array(0)) => {
+    instanceAt(index);
+    bytesIn(custom);
+    if (custom.length > TREE_CUSTOM_MAX) throw fail(ERROR_LENGTH);
+    heap().set(custom, scratch);
+    const rc = w.crypthash_tree_init(SLOTS.tree, index, scratch, custom.length);
+    heap().fill(0, scratch, scratch + custom.length);
+    return adoptSlot('tree', index, rc);
   };
   const update = (state, u8) => {
     bytesIn(u8);
-    inSlot(live(state, false), (slot) => eachChunk(u8, (p, len) => w.crypthash_update(slot, p, len)));
+    const absorb = live(state, HASHES).kind === 'tree' ? w.crypthash_tree_update : w.crypthash_update;
+    inSlot(state, (slot) => eachChunk(u8, (p, len) => absorb(slot, p, len)));
   };
   const final = (state, n) => {
-    live(state, false);
+    live(state, HASHES);
     outputLength(n);
     return inSlot(state, (slot) => {
+      // A tree's output is squeezed too, and the state is finished here either way.
+      if (state.kind === 'tree') return collect(n, (p, len) => w.crypthash_tree_squeeze(slot, p, len));
       if (instances[state.index].extendable) {
         return collect(n, (p, len) => w.crypthash_squeeze(slot, p, len));
       }
@@ -261,21 +290,23 @@ function makeBackend(instance) {
       return copyOut(scratch, n);
     }, true);
   };
-  const copyState = (state, hmac) => {
-    live(state, hmac);
-    const bytes = stateBytes(hmac);
+  const copyState = (state, kinds) => {
+    live(state, kinds);
+    const bytes = stateBytes(state.kind);
     bytes.set(state.bytes);
-    return adopt(bytes, hmac, state.index);
+    return adopt(bytes, state.kind, state.index);
   };
 
-  const hash = (index, u8, n) => {
+  // One shot; custom: a tree instance's customization string (none when undefined).
+  const hash = (index, u8, n, custom) => {
     const inst = instanceAt(index);
     bytesIn(u8);
     outputLength(n);
+    if (custom !== undefined) bytesIn(custom);
     if (inst.extendable && n === 0) return new Uint8Array(0);
-    if (u8.length > SCRATCH_SIZE || n > SCRATCH_SIZE) {
-      // Too long for the scratch buffer: the same hash, streamed.
-      const state = init(index);
+    if (u8.length > SCRATCH_SIZE || n > SCRATCH_SIZE || (custom !== undefined && custom.length > 0)) {
+      // Too long for the scratch buffer, or customized: the same hash, streamed.
+      const state = inst.tree ? treeInit(index, custom) : init(index);
       update(state, u8);
       return final(state, n);
     }
@@ -293,18 +324,14 @@ function makeBackend(instance) {
     const rc = w.crypthash_hmac_init(hmacSlot, index, keyPtr, key.length);
     heap().fill(0, keyPtr, keyPtr + key.length);
     if (keyPtr !== scratch) w.free(keyPtr);
-    const bytes = stateBytes(true);
-    bytes.set(heap().subarray(hmacSlot, hmacSlot + HMAC_HASHER_SIZE));
-    heap().fill(0, hmacSlot, hmacSlot + HMAC_HASHER_SIZE);
-    check(rc);
-    return adopt(bytes, true, index);
+    return adoptSlot('hmac', index, rc);
   };
   const hmacUpdate = (state, u8) => {
     bytesIn(u8);
-    inSlot(live(state, true), (slot) => eachChunk(u8, (p, len) => w.crypthash_hmac_update(slot, p, len)));
+    inSlot(live(state, MACS), (slot) => eachChunk(u8, (p, len) => w.crypthash_hmac_update(slot, p, len)));
   };
   const hmacFinal = (state, n) => {
-    live(state, true);
+    live(state, MACS);
     outputLength(n);
     return inSlot(state, (slot) => {
       check(w.crypthash_hmac_final(slot, scratch, n));
@@ -339,15 +366,17 @@ function makeBackend(instance) {
     useKernel,
     instances,
     errorCodes,
+    treeCustomMax: TREE_CUSTOM_MAX,
     init,
+    treeInit,
     update,
     final,
-    copy: (state) => copyState(state, false),
+    copy: (state) => copyState(state, HASHES),
     hash,
     hmacInit,
     hmacUpdate,
     hmacFinal,
-    hmacCopy: (state) => copyState(state, true),
+    hmacCopy: (state) => copyState(state, MACS),
   };
 }
 

@@ -2,7 +2,9 @@
 // The package's interface on one backend (CRYPTHASH_NODE_BACKEND: native, wasm-simd or
 // wasm-plain): every instance against the known answers and against the tool on random
 // messages, fed whole, in random chunks, through pipeline() and copied midway; long extendable
-// output; hashMany and hashFile against single calls; HMAC; every kernel; the errors.
+// output; hashMany and hashFile against single calls; HMAC; every kernel; the errors. The tree
+// instances are checked against libcrypthash's tree hasher called from C (CRYPTHASH_TREE_DIGEST),
+// with and without a customization string, and a large file on several workers.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { execFileSync } = require('node:child_process');
@@ -14,6 +16,7 @@ const { pipeline } = require('node:stream/promises');
 
 const pkg = process.env.CRYPTHASH_NODE_PACKAGE;
 const tool = process.env.CRYPTHASH_TOOL;
+const treeDigest = process.env.CRYPTHASH_TREE_DIGEST;
 // The tool carries its own sanitizer runtime in sanitizer builds: it gets none preloaded.
 const toolEnv = { ...process.env };
 delete toolEnv.LD_PRELOAD;
@@ -51,8 +54,15 @@ function randomBytes(random, n) {
 const work = fs.mkdtempSync(path.join(os.tmpdir(), `crypthash-node-${which}-`));
 test.after(() => fs.rmSync(work, { recursive: true, force: true }));
 
-// The tool's hex output for each file: one run per instance (and output length, and key).
-function toolDigests(name, files, { bits, keyFile } = {}) {
+// The tool's hex output for each file: one run per instance (and output length, and key); for a
+// tree instance, the C reference's (with a customization string).
+function toolDigests(name, files, { bits, keyFile, custom } = {}) {
+  if (instances.find((i) => i.name === name).tree) {
+    const out = execFileSync(treeDigest, [name, String((bits === undefined ? 512 : bits) / 8),
+                                          Buffer.from(custom || '').toString('hex'), ...files],
+                             { encoding: 'utf8', maxBuffer: 1 << 28, env: toolEnv });
+    return out.trim().split('\n');
+  }
   const args = ['-a', name];
   if (bits !== undefined) args.push('-l', String(bits));
   if (keyFile !== undefined) args.push('--hmac', keyFile);
@@ -292,6 +302,87 @@ test('every kernel this machine runs gives the same digests', () => {
   assert.throws(() => crypthash.useKernel('no-such-kernel'), { code: 'ERR_CRYPTHASH_KERNEL' });
 });
 
+// The tree instances, around their chunk of 8192 bytes: one-shot, in pieces up to three chunks
+// long (whole chunks in one update go four at a time), copied midway, hashMany; with no
+// customization string, a short one and the longest.
+test('tree instances equal the C reference around the chunk size, customized or not', async () => {
+  const B = 8192;
+  const sizes = [0, 1, B - 2, B - 1, B, B + 1, 2 * B, 4 * B - 1, 4 * B, 4 * B + 1, 5 * B + 17];
+  const data = randomBytes(random, 5 * B + 17);
+  const treeFiles = sizes.map((n) => {
+    const file = path.join(work, `tree${n}`);
+    fs.writeFileSync(file, data.subarray(0, n));
+    return file;
+  });
+  for (const name of ['tree128', 'tree160']) {
+    for (const custom of [undefined, 'ctx', Buffer.alloc(256, 0xa5)]) {
+      const want = toolDigests(name, treeFiles, { bits: 8 * 40, custom });
+      const opts = { outputLength: 40, customization: custom };
+      for (const [i, n] of sizes.entries()) {
+        const message = data.subarray(0, n);
+        const what = `${name}, ${n} bytes, ${custom === undefined ? 'no' : custom.length}-byte customization`;
+        assert.equal(crypthash.hash(name, message, { outputEncoding: 'hex', ...opts }), want[i],
+                     `${what}: hash()`);
+        const h = crypthash.createHash(name, opts);
+        const cut = random(n + 1);
+        let copy = null;
+        for (let at = 0; ;) {
+          // options without a customization: the copy keeps its original's
+          if (copy === null && at >= cut) copy = h.copy({ outputLength: 40 });
+          if (at === n) break;
+          const piece = message.subarray(at, at + 1 + random(3 * B));
+          h.update(piece);
+          if (copy !== null) copy.update(piece);
+          at += piece.length;
+        }
+        assert.equal(h.digest('hex'), want[i], `${what}: in pieces`);
+        assert.equal(copy.digest('hex'), want[i], `${what}: copied at ${cut}`);
+      }
+      assert.deepEqual(await crypthash.hashMany(name, sizes.map((n) => data.subarray(0, n)),
+                                                { encoding: 'hex', ...opts }), want, `${name}: hashMany`);
+    }
+  }
+  // A customization string of any kind gives its bytes; an empty one is none.
+  const [want] = toolDigests('tree128', [treeFiles[5]], { custom: 'ctxs' });
+  const bytes = Buffer.from('ctxs');
+  const kinds = ['ctxs', bytes, new Uint8Array(bytes), new Uint16Array(new Uint8Array(bytes).buffer),
+                 new DataView(new Uint8Array(bytes).buffer), new Uint8Array(bytes).buffer];
+  for (const customization of kinds) {
+    assert.equal(crypthash.hash('tree128', data.subarray(0, sizes[5]), { customization }), want,
+                 customization.constructor.name);
+  }
+  assert.equal(crypthash.hash('tree160', 'abc', { customization: '' }), crypthash.hash('tree160', 'abc'));
+  assert.notEqual(crypthash.hash('tree160', 'abc', { customization: 'x' }), crypthash.hash('tree160', 'abc'));
+});
+
+// Around the 1 MiB slice that one work item reads: one slice exactly after the first chunk (one
+// work item), a chunk more (two slices), whole slices, a short last slice and a tail inside a
+// chunk. The WebAssembly backend reads on one thread whatever `workers` says.
+test('hashFile of a tree instance on several workers equals the C reference', async () => {
+  const B = 8192;
+  const sizes = [(1 << 20) + B, (1 << 20) + 2 * B, (3 << 20) + B, (4 << 20) - 1, (5 << 20) + 17];
+  const block = randomBytes(random, 1 << 16);
+  const whole = Buffer.concat(Array.from({ length: 80 }, () => block));
+  const bigs = sizes.map((n) => {
+    const file = path.join(work, `treebig${n}`);
+    fs.writeFileSync(file, whole.subarray(0, n));
+    return file;
+  });
+  const workers = which === 'native' ? [1, 2, 3, 7, undefined] : [undefined];
+  for (const [name, custom] of [['tree128', undefined], ['tree160', 'files']]) {
+    const want = toolDigests(name, bigs, { custom });
+    for (const [i, file] of bigs.entries()) {
+      for (const w of workers) {
+        assert.equal(await crypthash.hashFile(name, file, { encoding: 'hex', customization: custom, workers: w }),
+                     want[i], `${name}: hashFile of ${sizes[i]} bytes on ${w} workers`);
+      }
+    }
+  }
+  // Many at once, more work items than the pool has threads.
+  const all = await Promise.all(bigs.map((file) => crypthash.hashFile('tree128', file, { workers: 3 })));
+  assert.deepEqual(all.map((b) => b.toString('hex')), toolDigests('tree128', bigs));
+});
+
 test('errors carry node:crypto codes', async () => {
   const finished = crypthash.createHash('sponge384');
   finished.digest();
@@ -314,8 +405,21 @@ test('errors carry node:crypto codes', async () => {
     [() => crypthash.createHmac('xof128', 'k'), 'ERR_CRYPTO_INVALID_DIGEST'],
     [() => crypthash.createHmac('sponge384', 42), 'ERR_INVALID_ARG_TYPE'],
     [() => crypthash.useKernel(3), 'ERR_INVALID_ARG_TYPE'],
+    [() => crypthash.createHash('tree128', { customization: 42 }), 'ERR_INVALID_ARG_TYPE'],
+    [() => crypthash.createHash('tree128', { customization: Buffer.alloc(257) }), 'ERR_OUT_OF_RANGE'],
+    // the limit counts bytes: 129 characters of 2 bytes each
+    [() => crypthash.hash('tree160', 'a', { customization: '\u00e9'.repeat(129) }), 'ERR_OUT_OF_RANGE'],
+    [() => crypthash.createHash('xof128', { customization: 'a' }), 'ERR_INVALID_ARG_VALUE'],
+    [() => crypthash.hash('sponge512', 'a', { customization: '' }), 'ERR_INVALID_ARG_VALUE'],
+    [() => crypthash.createHash('tree128', { customization: 'a' }).copy({ customization: 'b' }),
+     'ERR_INVALID_ARG_VALUE'],
+    [() => crypthash.createHmac('tree128', 'k'), 'ERR_CRYPTO_INVALID_DIGEST'],
   ];
   for (const [call, code] of cases) assert.throws(call, { code }, call.toString());
+  // A copy may repeat its original's customization string.
+  const custom = crypthash.createHash('tree128', { customization: 'a' }).update('m');
+  assert.equal(custom.copy({ customization: Buffer.from('a') }).digest('hex'),
+               crypthash.hash('tree128', 'm', { customization: 'a' }));
   // The same output length as the digest is accepted.
   assert.equal(crypthash.createHash('sponge384', { outputLength: 48 }).digest().length, 48);
 
@@ -323,6 +427,15 @@ test('errors carry node:crypto codes', async () => {
   await assert.rejects(crypthash.hashFile('sponge384', work), { code: 'EISDIR' });
   await assert.rejects(crypthash.hashFile('nope', files[0]), { code: 'ERR_CRYPTO_INVALID_DIGEST' });
   await assert.rejects(crypthash.hashFile('sponge384', 42), { code: 'ERR_INVALID_ARG_TYPE' });
+  for (const [workers, code] of [[0, 'ERR_OUT_OF_RANGE'], [1.5, 'ERR_OUT_OF_RANGE'],
+                                 [1025, 'ERR_OUT_OF_RANGE'], ['2', 'ERR_INVALID_ARG_TYPE']]) {
+    await assert.rejects(crypthash.hashFile('tree128', files[0], { workers }), { code }, String(workers));
+  }
+  await assert.rejects(crypthash.hashFile('tree128', path.join(work, 'absent'), { workers: 4 }),
+                       { code: 'ENOENT' });
+  await assert.rejects(crypthash.hashFile('tree128', work, { workers: 4 }), { code: 'EISDIR' });
+  await assert.rejects(crypthash.hashMany('tree128', [Buffer.from('a')], { customization: Buffer.alloc(300) }),
+                       { code: 'ERR_OUT_OF_RANGE' });
   await assert.rejects(crypthash.hashMany('sponge384', 'abc'), { code: 'ERR_INVALID_ARG_TYPE' });
   await assert.rejects(crypthash.hashMany('sponge384', [Buffer.from('a'), 7]),
                        { code: 'ERR_INVALID_ARG_TYPE', message: /"messages\[1\]"/ });

@@ -33,7 +33,7 @@ try {
     await init({ simd });
     for (const name of getHashes()) {
       for (const [label, message] of messages()) {
-        const n = name.startsWith('xof') ? 100 : undefined;
+        const n = /^(xof|tree)/.test(name) ? 100 : undefined;
         const options = n ? { outputLength: n } : undefined;
         const h = createHash(name, options).update(message.slice(0, 7));
         const c = h.copy().update(message.slice(7));
@@ -43,6 +43,12 @@ try {
         add('copy', c.digest('hex'));
         add('base64', atob(h.update(message.slice(7)).digest('base64')).split('').map((ch) =>
           ch.charCodeAt(0).toString(16).padStart(2, '0')).join(''));
+        if (name.startsWith('tree')) {
+          const custom = { outputLength: 100, customization: 'ctx' };
+          const t = createHash(name, custom).update(message.slice(0, 7));
+          add('custom', hash(name, message, custom));
+          add('custom copy', t.copy({ outputLength: 100 }).update(message.slice(7)).digest('hex'));
+        }
         if (!n) {
           const mac = createHmac(name, 'key').update(message);
           add('hmac', mac.digest('hex'));
@@ -61,6 +67,8 @@ try {
     encoding: () => hash('sponge384', '', 'latin1'),
     length: () => createHash('sponge384', { outputLength: 32 }),
     range: () => createHash('xof128', { outputLength: -1 }),
+    customLength: () => createHash('tree128', { customization: new Uint8Array(257) }),
+    customOnSponge: () => hash('xof160', '', { customization: 'a' }),
     finished: () => finished.update('a'),
   };
   for (const [what, call] of Object.entries(calls)) {
@@ -151,10 +159,16 @@ test('the browser module in headless Chromium equals the tool on both modules', 
     const keyFile = path.join(profile, 'key');
     fs.writeFileSync(keyFile, 'key');
     const expected = new Map();
-        for (const [label, message] of messages()) {
-      for (const { name, extendable: xof } of require(path.join(DIR, 'lib', 'wasm.js')).load().instances) {
-        const digest = tool(name, message, xof ? 100 : 0);
+    // The tree instances, which the tool does not hash, against the package in Node (its addon).
+    const node = require(DIR);
+    for (const [label, message] of messages()) {
+      for (const { name, extendable: xof, tree } of require(path.join(DIR, 'lib', 'wasm.js')).load().instances) {
+        const digest = tree ? node.hash(name, message, { outputLength: 100 }) : tool(name, message, xof ? 100 : 0);
         for (const how of ['one-shot', 'copy', 'base64']) expected.set(`${name} ${label} ${how}`, digest);
+        if (tree) {
+          const custom = node.hash(name, message, { outputLength: 100, customization: 'ctx' });
+          for (const how of ['custom', 'custom copy']) expected.set(`${name} ${label} ${how}`, custom);
+        }
         if (!xof) expected.set(`${name} ${label} hmac`, tool(name, message, 0, ['--hmac', keyFile]));
       }
     }
@@ -167,6 +181,7 @@ test('the browser module in headless Chromium equals the tool on both modules', 
       unknown: 'ERR_CRYPTO_INVALID_DIGEST', xofMac: 'ERR_CRYPTO_INVALID_DIGEST',
       data: 'ERR_INVALID_ARG_TYPE', key: 'ERR_INVALID_ARG_TYPE', encoding: 'ERR_UNKNOWN_ENCODING',
       length: 'ERR_CRYPTO_INVALID_DIGEST_LENGTH', range: 'ERR_OUT_OF_RANGE',
+      customLength: 'ERR_OUT_OF_RANGE', customOnSponge: 'ERR_INVALID_ARG_VALUE',
       finished: 'ERR_CRYPTO_HASH_FINALIZED',
     });
   } finally {

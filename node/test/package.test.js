@@ -1,7 +1,7 @@
 'use strict';
 // The packed tarball installed offline into a fresh folder, as a user installs it: npm builds the
 // addon from the tarball's sources with node-gyp against the installed Node.js headers, and the
-// package hashes as the tool does. Where the addon cannot be built, or is built for another
+// package hashes as the tool does (the tree instances as libcrypthash's tree hasher does). Where the addon cannot be built, or is built for another
 // processor, it takes the WebAssembly module with the same results.
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -66,9 +66,11 @@ function digestsIn(dir) {
 function toolDigests() {
   const abc = path.join(work, 'abc');
   fs.writeFileSync(abc, 'abc');
-  // Every instance of the library, as the staged package's backend lists them.
-  return require(pkg).getHashes().map((n) =>
-    execFileSync(tool, ['-a', n, abc], { encoding: 'utf8' }).split(/\s+/)[0]);
+  // Every instance of the library, as the staged package's backend lists them; the tree
+  // instances by libcrypthash's tree hasher called from C.
+  return require(path.join(pkg, 'lib', 'native.js')).load().instances.map(({ name, tree }) =>
+    execFileSync(tree ? process.env.CRYPTHASH_TREE_DIGEST : tool,
+                 tree ? [name, '64', '', abc] : ['-a', name, abc], { encoding: 'utf8' }).split(/\s+/)[0]);
 }
 
 test('installed offline into a fresh folder, the addon is built and hashes as the tool', () => {

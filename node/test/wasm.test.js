@@ -61,6 +61,9 @@ function bytesOf({ bits, hex: h, mod }) {
 
 const backends = Object.fromEntries(KINDS.map(([kind]) => [kind, wasm.load({ bytes: BYTES[kind] })]));
 const instances = backends.plain.instances;
+// The sponge instances, which the tool hashes; the trees are checked through the package's
+// interface on both modules (api.test.js, against libcrypthash's tree hasher from C).
+const sponges = [...instances.entries()].filter(([, inst]) => !inst.tree);
 
 test('both modules import nothing and export the C API', () => {
   for (const [kind] of KINDS) {
@@ -80,8 +83,9 @@ test('the modules have their kernels, and simd picks the SIMD module', () => {
   for (const [kind, kernel] of KINDS) assert.strictEqual(backends[kind].kernel(), kernel);
   assert.deepStrictEqual(backends.simd.instances, instances);
   assert.strictEqual(backends.plain.name, 'wasm');
-  assert.strictEqual(instances.length, 6);
-  assert.deepStrictEqual(instances.map((i) => i.extendable), [false, false, false, false, true, true]);
+  assert.strictEqual(instances.length, 8);
+  assert.deepStrictEqual(instances.map((i) => i.extendable), [false, false, false, false, true, true, true, true]);
+  assert.deepStrictEqual(instances.map((i) => i.tree), [false, false, false, false, false, false, true, true]);
 });
 
 test('from the package layout: lib/wasm.js reads ../wasm/*.wasm', () => {
@@ -115,7 +119,7 @@ test('from the package layout: lib/wasm.js reads ../wasm/*.wasm', () => {
 });
 
 test('every instance, one-shot and streamed in odd chunks, equals the tool on both modules', () => {
-  for (const [index, inst] of instances.entries()) {
+  for (const [index, inst] of sponges) {
     const r = inst.blockSize;
     const messages = [0, 1, r - 1, r, r + 1, 10000].map((n) => pattern(n, n));
     for (const message of messages) {
@@ -136,7 +140,7 @@ test('every instance, one-shot and streamed in odd chunks, equals the tool on bo
 test('a copy mid-stream goes on independently of its original', () => {
   const head = pattern(333, 1);
   const tails = [pattern(500, 2), pattern(41, 3)];
-  for (const [index, inst] of instances.entries()) {
+  for (const [index, inst] of sponges) {
     const n = lengthOf(inst);
     const want = tails.map((tail) => tool(inst, Buffer.concat([head, tail]), n));
     for (const [kind] of KINDS) {
@@ -241,11 +245,32 @@ test('refused calls throw ERR_CRYPTHASH_ errors and leave the state usable', () 
   assert.throws(() => b.update(state, message), { code: 'ERR_CRYPTHASH_FINISHED' });
   assert.throws(() => b.final(state, 48), { code: 'ERR_CRYPTHASH_FINISHED' });
   assert.throws(() => b.hash(1, message, 32), { code: 'ERR_CRYPTHASH_LENGTH' });
-  assert.throws(() => b.hash(6, message, 32), { code: 'ERR_CRYPTHASH_INSTANCE' });
+  assert.throws(() => b.hash(8, message, 32), { code: 'ERR_CRYPTHASH_INSTANCE' });
   assert.throws(() => b.init(-1), { code: 'ERR_CRYPTHASH_INSTANCE' });
   assert.throws(() => b.hmacInit(4, message), { code: 'ERR_CRYPTHASH_MODE' });
   assert.throws(() => b.update(b.hmacInit(0, message), message), TypeError, 'an HMAC state is no hash state');
   assert.strictEqual(b.hash(5, message, 0).length, 0);
+});
+
+test('tree states: their own calls, refused where they do not belong, and left usable', () => {
+  const b = backends.simd;
+  const message = pattern(3 * 8192 + 5, 11);
+  const custom = pattern(256, 12);
+  const want = hex(b.hash(6, message, 100, custom));
+  assert.notStrictEqual(want, hex(b.hash(6, message, 100)), 'the customization is hashed');
+  assert.strictEqual(hex(backends.plain.hash(6, message, 100, custom)), want, 'both modules agree');
+  assert.throws(() => b.treeInit(6, pattern(257)), { code: 'ERR_CRYPTHASH_LENGTH' });
+  assert.throws(() => b.treeInit(4), { code: 'ERR_CRYPTHASH_MODE' });
+  assert.throws(() => b.init(6), { code: 'ERR_CRYPTHASH_MODE' });
+  const state = b.treeInit(6, custom);
+  feed((chunk) => b.update(state, chunk), message.subarray(0, 9000));
+  const copy = b.copy(state);
+  assert.throws(() => b.hmacUpdate(state, message), TypeError, 'a tree state is no HMAC state');
+  b.update(state, message.subarray(9000));
+  b.update(copy, message.subarray(9000));
+  assert.strictEqual(hex(b.final(state, 100)), want);
+  assert.strictEqual(hex(b.final(copy, 100)), want, 'the copy');
+  assert.throws(() => b.update(state, message), { code: 'ERR_CRYPTHASH_FINISHED' });
 });
 
 test('useKernel switches kernels within the module, and refuses others', () => {

@@ -44,12 +44,14 @@ ARGS = ("rdi", "rsi", "rdx", "rcx", "r8", "r9")
 CALLER_SAVED = ("rax", "rcx", "rdx", "rsi", "rdi", "r8", "r9", "r10", "r11")
 # Entries whose first three arguments point to arrays of message pointers, lengths and output
 # pointers, all public.
-PUBLIC_POINTEES = [(re.compile(r"FourMessages<.*>::hash\("), ("rdi", "rsi", "rdx"))]
+PUBLIC_POINTEES = [(re.compile(r"FourMessages<.*>::hash\("), ("rdi", "rsi", "rdx")),
+                   (re.compile(r"GroupOfMessages<.*>::hash\("), ("rsi", "rdx", "rcx"))]
 
-# Not yet checked: the four-message entries load the message pointers and lengths from the
+# Not yet checked: the many-message entries (the group runner they call, and the tree's four-chunk
+# loop, which works alike) load the message pointers and lengths from the
 # caller's arrays and move them through the stack in ways the slot tracking loses, so every use
 # reads as secret.
-NOT_MODELLED = re.compile(r"FourMessages<.*>::hash\(")
+NOT_MODELLED = re.compile(r"(FourMessages|GroupOfMessages)<.*>::(hash\(|run<)|chunks4_entry<")
 # The linker's and C runtime's start-up code, not ours.
 STARTUP = {"_init", "_fini", ".plt", ".plt.got", ".plt.sec", "deregister_tm_clones",
            "register_tm_clones", "__do_global_dtors_aux", "frame_dummy"}

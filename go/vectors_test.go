@@ -215,32 +215,33 @@ func TestHMACVectors(t *testing.T) {
 	}
 }
 
-// crypto/hmac cuts the digest of a long key to the block; fsponge1024's digest is longer than
-// its block, so the generic HMAC differs from the family's exactly for keys over 120 bytes.
+// crypto/hmac cuts the digest of a long key to the block. Only fsponge1024's digest is longer
+// than its block, so the generic HMAC differs from the family's there, for keys over 120 bytes,
+// and agrees everywhere else.
 func TestStandardHMACDiffersOverLongKeys(t *testing.T) {
 	var short, long int
 	for _, v := range loadVectors(t).HMAC {
-		if v.Instance != Fsponge1024.String() {
-			continue
-		}
+		inst := instance(t, v.Instance)
 		key, msg, want := v.Key.bytes(t), v.Message.bytes(t), unhex(t, v.MAC)
-		std := hmac.New(NewFsponge1024, key)
+		std := hmac.New(newOf(inst), key)
 		std.Write(msg)
 		same := bytes.Equal(std.Sum(nil), want)
-		if len(key) > Fsponge1024.BlockSize() {
+		if inst == Fsponge1024 && len(key) > inst.BlockSize() {
 			long++
 			if same {
-				t.Errorf("key of %d bytes: crypto/hmac gave the family's MAC", len(key))
+				t.Errorf("%s, key of %d bytes: crypto/hmac gave the family's MAC", inst, len(key))
 			}
 		} else {
-			short++
+			if inst == Fsponge1024 {
+				short++
+			}
 			if !same {
-				t.Errorf("key of %d bytes: crypto/hmac differs from the family's MAC", len(key))
+				t.Errorf("%s, key of %d bytes: crypto/hmac differs from the family's MAC", inst, len(key))
 			}
 		}
 	}
 	if short == 0 || long == 0 {
-		t.Fatalf("vectors with %d short and %d long keys: want both", short, long)
+		t.Fatalf("fsponge1024 vectors with %d short and %d long keys: want both", short, long)
 	}
 }
 

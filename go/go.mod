@@ -1,0 +1,3 @@
+module crypthash
+
+go 1.19

@@ -180,6 +180,21 @@ static int get_length(PyObject *obj, Py_ssize_t *length) {
   return 0;
 }
 
+/* The number of threads a tree hash may use: None for one, else an integer of at least 1,
+ * TREE_MAX_THREADS at most (a larger one is taken as that). */
+static int get_threads(PyObject *obj, int *threads) {
+  *threads = 1;
+  if (!obj || obj == Py_None) return 0;
+  const Py_ssize_t n = PyNumber_AsSsize_t(obj, NULL);
+  if (n == -1 && PyErr_Occurred()) return -1;
+  if (n < 1) {
+    PyErr_SetString(PyExc_ValueError, "threads must be at least 1");
+    return -1;
+  }
+  *threads = n < TREE_MAX_THREADS ? (int)n : TREE_MAX_THREADS;
+  return 0;
+}
+
 /* ---- The object's lock ------------------------------------------------------------------ */
 
 static void enter(hash_object *self) {
@@ -638,6 +653,23 @@ static PyObject *hash_get_block_size(hash_object *self, void *Py_UNUSED(closure)
   return PyLong_FromSize_t(crypthash_block_size((enum crypthash_instance)self->instance));
 }
 
+static PyObject *tree_get_threads(hash_object *self, void *Py_UNUSED(closure)) {
+  return PyLong_FromLong(self->threads);
+}
+
+static int tree_set_threads(hash_object *self, PyObject *value, void *Py_UNUSED(closure)) {
+  if (!value) {
+    PyErr_SetString(PyExc_AttributeError, "threads cannot be deleted");
+    return -1;
+  }
+  int threads;
+  if (get_threads(value, &threads) < 0) return -1;
+  enter(self);
+  self->threads = threads;
+  leave(self);
+  return 0;
+}
+
 static PyObject *hash_repr(hash_object *self) {
   return PyUnicode_FromFormat("<%U %s object @ %p>",
                               state_of_object((PyObject *)self)->names[self->instance],
@@ -649,6 +681,15 @@ static PyGetSetDef hash_getset[] = {
     {"digest_size", (getter)hash_get_digest_size, NULL,
      "Bytes of digest() (0 for extendable output, whose length the caller chooses).", NULL},
     {"block_size", (getter)hash_get_block_size, NULL, "The rate in bytes.", NULL},
+    {NULL, NULL, NULL, NULL, NULL}};
+
+static PyGetSetDef tree_getset[] = {
+    {"name", (getter)hash_get_name, NULL, "The instance's name, as new() takes it.", NULL},
+    {"digest_size", (getter)hash_get_digest_size, NULL,
+     "0: the caller chooses the output length, as for shake_256.", NULL},
+    {"block_size", (getter)hash_get_block_size, NULL, "The rate of the sponge in bytes.", NULL},
+    {"threads", (getter)tree_get_threads, (setter)tree_set_threads,
+     "The most threads an update may hash chunks on (1: the caller's alone); settable.", NULL},
     {NULL, NULL, NULL, NULL, NULL}};
 
 #define COMMON_METHODS                                                                \
@@ -703,7 +744,7 @@ static PyType_Slot tree_slots[] = {
     {Py_tp_dealloc, object_dealloc},
     {Py_tp_repr, hash_repr},
     {Py_tp_methods, tree_methods},
-    {Py_tp_getset, hash_getset},
+    {Py_tp_getset, tree_getset},
     {Py_tp_doc, "A hash in progress of a tree instance (extendable output, whole bytes)."},
     {0, NULL}};
 
@@ -801,21 +842,6 @@ static PyType_Spec reader_spec = {"crypthash.XOFReader", sizeof(hash_object), 0,
                                   reader_slots};
 
 /* ---- Module functions ------------------------------------------------------------------- */
-
-/* The number of threads a tree hash may use: None for one, else an integer of at least 1,
- * TREE_MAX_THREADS at most (a larger one is taken as that). */
-static int get_threads(PyObject *obj, int *threads) {
-  *threads = 1;
-  if (!obj || obj == Py_None) return 0;
-  const Py_ssize_t n = PyNumber_AsSsize_t(obj, NULL);
-  if (n == -1 && PyErr_Occurred()) return -1;
-  if (n < 1) {
-    PyErr_SetString(PyExc_ValueError, "threads must be at least 1");
-    return -1;
-  }
-  *threads = n < TREE_MAX_THREADS ? (int)n : TREE_MAX_THREADS;
-  return 0;
-}
 
 /* A new hash of the instance over data: for a tree instance with the arguments custom and
  * threads (NULL when not given), which the sponge instances refuse as the interpreter words it. */

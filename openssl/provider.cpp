@@ -1,5 +1,6 @@
 // The crypthash provider for OpenSSL 3: the family's digests and an HMAC of its own, over
-// libcrypthash (linked in statically). OSSL_provider_init is its only export.
+// libcrypthash (linked in statically). OSSL_provider_init is its only export. The tree instances
+// are extendable-output digests too (with an empty customization string), and no MAC's digest.
 //
 // Much of OpenSSL and CPython (HMAC, signing, the KDFs, hashlib) keeps a digest in a buffer of
 // EVP_MAX_MD_SIZE (64) bytes, which a 96- or 128-byte digest overruns: fsponge768 and fsponge1024
@@ -32,6 +33,8 @@ int instance_named(const char *name) { return crypthash_instance_by_name(name); 
 
 bool fixed_output(int instance) { return crypthash_extendable(static_cast<crypthash_instance>(instance)) == 0; }
 
+bool is_tree(int instance) { return crypthash_tree_chunk_size(static_cast<crypthash_instance>(instance)) != 0; }
+
 // The output of a final when no xoflen is set: the digest, or the library's default length of
 // extendable output.
 size_t default_output(int instance) {
@@ -41,18 +44,30 @@ size_t default_output(int instance) {
 // ---- Digests ------------------------------------------------------------------------------------
 
 struct DigestContext {
-  crypthash_hasher h;
+  union {
+    crypthash_hasher h;       // a sponge instance
+    crypthash_tree_hasher t;  // a tree instance
+  };
   int instance;
   size_t xoflen;  // extendable output: bytes a final writes
   bool finished;  // a final was taken: only a new init may follow
 };
+
+// Starts the hash of the context's instance from the empty message.
+int start(DigestContext *c) {
+  const crypthash_instance i = static_cast<crypthash_instance>(c->instance);
+  return is_tree(c->instance) ? crypthash_tree_init(&c->t, i, nullptr, 0) : crypthash_init(&c->h, i);
+}
 
 void *digest_new(int instance) {
   DigestContext *c = static_cast<DigestContext *>(OPENSSL_zalloc(sizeof(DigestContext)));
   if (c == nullptr) return nullptr;
   c->instance = instance;
   c->xoflen = default_output(instance);
-  crypthash_init(&c->h, static_cast<crypthash_instance>(instance));
+  if (start(c) != CRYPTHASH_OK) {
+    OPENSSL_clear_free(c, sizeof *c);
+    return nullptr;
+  }
   return c;
 }
 
@@ -92,14 +107,16 @@ int digest_get_ctx_params(void *ctx, OSSL_PARAM params[]) {
 
 int digest_init(void *ctx, const OSSL_PARAM params[]) {
   DigestContext *c = static_cast<DigestContext *>(ctx);
-  if (crypthash_init(&c->h, static_cast<crypthash_instance>(c->instance)) != CRYPTHASH_OK) return 0;
+  if (start(c) != CRYPTHASH_OK) return 0;
   c->xoflen = default_output(c->instance);
   c->finished = false;
   return digest_set_ctx_params(ctx, params) && c->xoflen != 0;
 }
 
 int digest_update(void *ctx, const unsigned char *in, size_t n) {
-  return crypthash_update(&static_cast<DigestContext *>(ctx)->h, in, n) == CRYPTHASH_OK;
+  DigestContext *c = static_cast<DigestContext *>(ctx);
+  const int e = is_tree(c->instance) ? crypthash_tree_update(&c->t, in, n) : crypthash_update(&c->h, in, n);
+  return e == CRYPTHASH_OK;
 }
 
 // Writes the digest, or xoflen bytes of output, once per init; never more than outsz bytes: a
@@ -110,7 +127,9 @@ int digest_final(void *ctx, unsigned char *out, size_t *outl, size_t outsz) {
   const size_t digest = crypthash_digest_size(static_cast<crypthash_instance>(c->instance));
   const size_t n = digest != 0 ? digest : c->xoflen;
   if (c->finished || outsz < n || (n == 0 && outsz != 0) || (out == nullptr && n != 0)) return 0;
-  const int e = digest != 0 ? crypthash_final(&c->h, out, n) : crypthash_squeeze(&c->h, out, n);
+  const int e = digest != 0          ? crypthash_final(&c->h, out, n)
+                : is_tree(c->instance) ? crypthash_tree_squeeze(&c->t, out, n)
+                                       : crypthash_squeeze(&c->h, out, n);
   if (e != CRYPTHASH_OK) return 0;
   c->finished = true;
   *outl = n;
@@ -184,7 +203,11 @@ struct DigestEntry {
 };
 #define CRYPTHASH_DIGEST_ENTRY_(name, ENUM, Type, mode, rate, digest, rounds) \
   {digest, {#name, kProperties, kDigestFunctions<CRYPTHASH_##ENUM>, "crypthash " #name ", " CRYPTHASH_WHAT_##mode(digest)}},
-constexpr DigestEntry kDigestEntries[] = {CRYPTHASH_INSTANCE_LIST(CRYPTHASH_DIGEST_ENTRY_)};
+#define CRYPTHASH_TREE_ENTRY_(name, ENUM, Type, sponge) \
+  {0, {#name, kProperties, kDigestFunctions<CRYPTHASH_##ENUM>, "crypthash " #name ", tree over " #sponge ", extendable output"}},
+constexpr DigestEntry kDigestEntries[] = {CRYPTHASH_INSTANCE_LIST(CRYPTHASH_DIGEST_ENTRY_)
+                                              CRYPTHASH_TREE_LIST(CRYPTHASH_TREE_ENTRY_)};
+#undef CRYPTHASH_TREE_ENTRY_
 #undef CRYPTHASH_DIGEST_ENTRY_
 
 // The algorithms, ended by an empty one: every instance, or (short_only) those whose output fits

@@ -11,10 +11,14 @@
  * output. Updates of HASH_GIL_MINSIZE bytes or more hash without the interpreter lock, under a
  * lock of the object's own, as hashlib does. export() saves a hash in progress (or a reader's
  * position) as the library's saved state, and resume() makes the object of its instance again.
+ * The tree instances are extendable-output objects of their own type, with a customization
+ * string, and an update of many chunks may hash them on several threads (threads=).
  */
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
+#include <pthread.h>
 #include <pythread.h>
+#include <stddef.h>
 #include <string.h>
 
 #include "libcrypthash.h"
@@ -22,12 +26,30 @@
 /* Updates and outputs of at least this many bytes release the interpreter lock (as hashlib). */
 #define HASH_GIL_MINSIZE 2048
 
+/* Every instance: the sponge instances, then the tree instances. */
+#define ALL_INSTANCES (CRYPTHASH_INSTANCE_COUNT + CRYPTHASH_TREE_COUNT)
+
+/* A threaded tree update gives each thread at least this many chunks (128 KiB), so that starting
+ * a thread costs little beside its work, and uses at most TREE_MAX_THREADS threads. */
+#define TREE_MIN_SLICE 16
+#define TREE_MAX_THREADS 256
+/* Chaining values are made for at most this many chunks (128 MiB of input) at a time, so that a
+ * huge buffer needs no huge allocation. */
+#define TREE_WINDOW 16384
+
 typedef struct {
   PyTypeObject *hash_type;    /* fixed-output instances */
   PyTypeObject *xof_type;     /* extendable-output instances */
-  PyTypeObject *reader_type;  /* the output stream of an extendable-output hash */
-  PyObject *names[CRYPTHASH_INSTANCE_COUNT];
+  PyTypeObject *tree_type;    /* tree instances */
+  PyTypeObject *reader_type;  /* the output stream of an extendable-output or tree hash */
+  PyObject *names[ALL_INSTANCES];
 } module_state;
+
+/* The hasher of either kind; an object of a sponge instance has room for the first member only. */
+typedef union {
+  crypthash_hasher sponge;
+  crypthash_tree_hasher tree;
+} any_hasher;
 
 /* A hash in progress, or (for a reader) its output stream. The lock exists from the first
  * update or output long enough to release the interpreter lock; until then the interpreter lock
@@ -36,8 +58,13 @@ typedef struct {
   PyObject_HEAD
   PyThread_type_lock lock;
   int instance;
-  crypthash_hasher hasher;
+  int threads;     /* tree: the most threads an update may use */
+  uint64_t taken;  /* tree: input bytes taken, where the chunk boundaries lie */
+  any_hasher h;
 } hash_object;
+
+/* The size of an object of a sponge instance (Hash, HashXOF, and their readers' need). */
+#define SPONGE_OBJECT_SIZE (offsetof(hash_object, h) + sizeof(crypthash_hasher))
 
 static module_state *state_of_module(PyObject *module) {
   return (module_state *)PyModule_GetState(module);
@@ -49,6 +76,10 @@ static module_state *state_of_object(PyObject *self) {
 
 static int is_xof(int instance) {
   return crypthash_extendable((enum crypthash_instance)instance) == 1;
+}
+
+static int is_tree(int instance) {
+  return crypthash_tree_chunk_size((enum crypthash_instance)instance) != 0;
 }
 
 /* Room for the longest digest of the instance list. */
@@ -149,6 +180,21 @@ static int get_length(PyObject *obj, Py_ssize_t *length) {
   return 0;
 }
 
+/* The number of threads a tree hash may use: None for one, else an integer of at least 1,
+ * TREE_MAX_THREADS at most (a larger one is taken as that). */
+static int get_threads(PyObject *obj, int *threads) {
+  *threads = 1;
+  if (!obj || obj == Py_None) return 0;
+  const Py_ssize_t n = PyNumber_AsSsize_t(obj, NULL);
+  if (n == -1 && PyErr_Occurred()) return -1;
+  if (n < 1) {
+    PyErr_SetString(PyExc_ValueError, "threads must be at least 1");
+    return -1;
+  }
+  *threads = n < TREE_MAX_THREADS ? (int)n : TREE_MAX_THREADS;
+  return 0;
+}
+
 /* ---- The object's lock ------------------------------------------------------------------ */
 
 static void enter(hash_object *self) {
@@ -171,10 +217,13 @@ static int can_release_gil(hash_object *self, Py_ssize_t bytes) {
   return self->lock != NULL;
 }
 
-/* The state, cloned under the object's lock. */
-static void snapshot(hash_object *self, crypthash_hasher *copy) {
+/* The state, cloned under the object's lock (only the member of the object's kind). */
+static void snapshot(hash_object *self, any_hasher *copy) {
   enter(self);
-  *copy = self->hasher;
+  if (is_tree(self->instance))
+    copy->tree = self->h.tree;
+  else
+    copy->sponge = self->h.sponge;
   leave(self);
 }
 
@@ -185,6 +234,8 @@ static hash_object *new_object(PyTypeObject *type, int instance) {
   if (self) {
     self->lock = NULL;
     self->instance = instance;
+    self->threads = 1;
+    self->taken = 0;
   }
   return self;
 }
@@ -210,14 +261,132 @@ static int absorb(hash_object *self, PyObject *data, const uint64_t *nbits) {
   if (can_release_gil(self, view.len)) {
     Py_BEGIN_ALLOW_THREADS
     PyThread_acquire_lock(self->lock, WAIT_LOCK);
-    rc = nbits ? crypthash_update_bits(&self->hasher, view.buf, *nbits)
-               : crypthash_update(&self->hasher, view.buf, (size_t)view.len);
+    rc = nbits ? crypthash_update_bits(&self->h.sponge, view.buf, *nbits)
+               : crypthash_update(&self->h.sponge, view.buf, (size_t)view.len);
     PyThread_release_lock(self->lock);
     Py_END_ALLOW_THREADS
   } else {
     enter(self);
-    rc = nbits ? crypthash_update_bits(&self->hasher, view.buf, *nbits)
-               : crypthash_update(&self->hasher, view.buf, (size_t)view.len);
+    rc = nbits ? crypthash_update_bits(&self->h.sponge, view.buf, *nbits)
+               : crypthash_update(&self->h.sponge, view.buf, (size_t)view.len);
+    leave(self);
+  }
+  PyBuffer_Release(&view);
+  return check(rc);
+}
+
+/* ---- Tree updates on several threads ----------------------------------------------------- */
+
+/* A run of whole chunks hashed into their chaining values, on a thread of its own or the
+ * caller's. */
+typedef struct {
+  int instance;
+  const unsigned char *data;
+  size_t count;
+  unsigned char *cvs;
+  int rc;
+  pthread_t thread;
+} tree_slice;
+
+static void *hash_slice(void *arg) {
+  tree_slice *slice = arg;
+  slice->rc = crypthash_tree_chunks((enum crypthash_instance)slice->instance, slice->data,
+                                    slice->count, slice->cvs);
+  return NULL;
+}
+
+/* The chaining values of `count` whole chunks at data into cvs, on up to `workers` threads, the
+ * caller's among them. A thread that cannot be started leaves its run to the caller, and
+ * without memory for the runs the caller hashes them all: fewer threads, never a failure. */
+static int chunks_on_threads(int instance, const unsigned char *data, size_t count,
+                             unsigned char *cvs, int workers) {
+  tree_slice *slices = PyMem_RawCalloc((size_t)workers, sizeof *slices);
+  if (!slices) return crypthash_tree_chunks((enum crypthash_instance)instance, data, count, cvs);
+  /* Runs of a multiple of four chunks, which the four-state kernels take at once. */
+  size_t start = 0;
+  for (int i = 0; i < workers; i++) {
+    size_t end = i + 1 == workers ? count : (count * (size_t)(i + 1) / (size_t)workers) & ~(size_t)3;
+    if (end < start) end = start;
+    slices[i] = (tree_slice){instance, data + start * CRYPTHASH_TREE_CHUNK, end - start,
+                             cvs + start * CRYPTHASH_TREE_CV_SIZE, CRYPTHASH_OK, 0};
+    start = end;
+  }
+  int *started = PyMem_RawCalloc((size_t)workers, sizeof *started);
+  for (int i = 1; started && i < workers; i++)
+    started[i] = pthread_create(&slices[i].thread, NULL, hash_slice, &slices[i]) == 0;
+  int rc = CRYPTHASH_OK;
+  for (int i = 0; i < workers; i++) {
+    if (i == 0 || !started || !started[i]) hash_slice(&slices[i]);
+  }
+  for (int i = 1; started && i < workers; i++) {
+    if (started[i]) pthread_join(slices[i].thread, NULL);
+  }
+  for (int i = 0; i < workers; i++) {
+    if (rc == CRYPTHASH_OK) rc = slices[i].rc;
+  }
+  PyMem_RawFree(started);
+  PyMem_RawFree(slices);
+  return rc;
+}
+
+/* Adds bytes to a tree hash: with more than one thread allowed, up to the next chunk boundary
+ * through the hasher, the whole chunks after it on threads of their own, their chaining values
+ * in order, and the rest through the hasher. The same output as one crypthash_tree_update. */
+static int tree_take(hash_object *self, const unsigned char *data, size_t bytes) {
+  crypthash_tree_hasher *t = &self->h.tree;
+  const uint64_t chunk = CRYPTHASH_TREE_CHUNK;
+  /* The first chunk always goes through the hasher. */
+  const uint64_t to_boundary = self->taken < chunk ? chunk - self->taken
+                                                   : (chunk - self->taken % chunk) % chunk;
+  const size_t head = to_boundary < bytes ? (size_t)to_boundary : bytes;
+  size_t chunks = (bytes - head) / CRYPTHASH_TREE_CHUNK;
+  if (self->threads < 2 || chunks < 2 * TREE_MIN_SLICE)
+    return crypthash_tree_update(t, data, bytes);
+  int rc = crypthash_tree_update(t, data, head);
+  data += head;
+  bytes -= head;
+  unsigned char *cvs = NULL;
+  size_t room = 0;
+  while (rc == CRYPTHASH_OK && chunks > 0) {
+    const size_t n = chunks < TREE_WINDOW ? chunks : TREE_WINDOW;
+    size_t workers = n / TREE_MIN_SLICE;
+    if (workers > (size_t)self->threads) workers = (size_t)self->threads;
+    if (workers >= 2 && room < n) {
+      PyMem_RawFree(cvs);
+      cvs = PyMem_RawMalloc(n * CRYPTHASH_TREE_CV_SIZE);
+      room = cvs ? n : 0;
+    }
+    const size_t length = n * CRYPTHASH_TREE_CHUNK;
+    if (workers < 2 || !cvs) {
+      rc = crypthash_tree_update(t, data, length);
+    } else {
+      rc = chunks_on_threads(self->instance, data, n, cvs, (int)workers);
+      if (rc == CRYPTHASH_OK) rc = crypthash_tree_update_cvs(t, cvs, n);
+    }
+    data += length;
+    bytes -= length;
+    chunks -= n;
+  }
+  PyMem_RawFree(cvs);
+  return rc == CRYPTHASH_OK ? crypthash_tree_update(t, data, bytes) : rc;
+}
+
+/* Adds the bytes of data to a tree hash. */
+static int absorb_tree(hash_object *self, PyObject *data) {
+  Py_buffer view;
+  if (get_message(data, &view) < 0) return -1;
+  int rc;
+  if (can_release_gil(self, view.len)) {
+    Py_BEGIN_ALLOW_THREADS
+    PyThread_acquire_lock(self->lock, WAIT_LOCK);
+    rc = tree_take(self, view.buf, (size_t)view.len);
+    if (rc == CRYPTHASH_OK) self->taken += (uint64_t)view.len;
+    PyThread_release_lock(self->lock);
+    Py_END_ALLOW_THREADS
+  } else {
+    enter(self);
+    rc = tree_take(self, view.buf, (size_t)view.len);
+    if (rc == CRYPTHASH_OK) self->taken += (uint64_t)view.len;
     leave(self);
   }
   PyBuffer_Release(&view);
@@ -229,8 +398,41 @@ static int absorb(hash_object *self, PyObject *data, const uint64_t *nbits) {
 static PyObject *make_hash(module_state *st, int instance, PyObject *data) {
   hash_object *self = new_object(is_xof(instance) ? st->xof_type : st->hash_type, instance);
   if (!self) return NULL;
-  if (check(crypthash_init(&self->hasher, (enum crypthash_instance)instance)) < 0 ||
+  if (check(crypthash_init(&self->h.sponge, (enum crypthash_instance)instance)) < 0 ||
       (data && absorb(self, data, NULL) < 0)) {
+    Py_DECREF(self);
+    return NULL;
+  }
+  return (PyObject *)self;
+}
+
+/* A new tree hash of the instance with the customization string custom (NULL: empty), hashing
+ * on up to `threads` threads, over data (NULL: the empty input). */
+static PyObject *make_tree(module_state *st, int instance, PyObject *data, PyObject *custom,
+                           int threads) {
+  Py_buffer view = {0};
+  if (custom) {
+    if (PyUnicode_Check(custom) || !PyObject_CheckBuffer(custom))
+      return PyErr_Format(PyExc_TypeError, "custom must be a bytes-like object, not %s",
+                          Py_TYPE(custom)->tp_name);
+    if (PyObject_GetBuffer(custom, &view, PyBUF_SIMPLE) < 0) return NULL;
+    if (view.len > CRYPTHASH_TREE_CUSTOM_MAX) {
+      PyErr_Format(PyExc_ValueError, "custom has %zd bytes, more than the %d a tree hash takes",
+                   view.len, CRYPTHASH_TREE_CUSTOM_MAX);
+      PyBuffer_Release(&view);
+      return NULL;
+    }
+  }
+  hash_object *self = new_object(st->tree_type, instance);
+  int rc = CRYPTHASH_ERROR_NULL;
+  if (self) {
+    self->threads = threads;
+    rc = crypthash_tree_init(&self->h.tree, (enum crypthash_instance)instance,
+                             custom ? view.buf : NULL, custom ? (size_t)view.len : 0);
+  }
+  if (custom) PyBuffer_Release(&view);
+  if (!self) return NULL;
+  if (check(rc) < 0 || (data && absorb_tree(self, data) < 0)) {
     Py_DECREF(self);
     return NULL;
   }
@@ -277,8 +479,27 @@ PyDoc_STRVAR(copy_doc, "copy($self, /)\n--\n\nA copy of the hash in progress.");
 
 static PyObject *hash_copy(hash_object *self, PyObject *Py_UNUSED(ignored)) {
   hash_object *copy = new_object(Py_TYPE(self), self->instance);
-  if (copy) snapshot(self, &copy->hasher);
+  if (copy) {
+    enter(self);  /* the input's length with the state it belongs to */
+    copy->threads = self->threads;
+    copy->taken = self->taken;
+    if (is_tree(self->instance))
+      copy->h.tree = self->h.tree;
+    else
+      copy->h.sponge = self->h.sponge;
+    leave(self);
+  }
   return (PyObject *)copy;
+}
+
+PyDoc_STRVAR(tree_update_doc,
+             "update($self, data, /)\n--\n\n"
+             "Adds the bytes of data (any object with the buffer protocol) to the input; the\n"
+             "whole chunks of a long buffer are hashed on the threads the constructor allowed.");
+
+static PyObject *tree_update(hash_object *self, PyObject *data) {
+  if (absorb_tree(self, data) < 0) return NULL;
+  Py_RETURN_NONE;
 }
 
 PyDoc_STRVAR(export_doc,
@@ -286,19 +507,23 @@ PyDoc_STRVAR(export_doc,
              "The hash in progress as bytes (the library's saved state): crypthash.resume()\n"
              "continues it, in this process or another, on any kernel or machine.");
 
-/* The saved state of h, as a bytes object. */
-static PyObject *export_hasher(const crypthash_hasher *h) {
-  PyObject *saved = PyBytes_FromStringAndSize(NULL, CRYPTHASH_EXPORT_SIZE);
-  if (saved && check(crypthash_export(h, (unsigned char *)PyBytes_AS_STRING(saved),
-                                      CRYPTHASH_EXPORT_SIZE)) < 0)
+/* The saved state of h, a hasher of the instance's kind, as a bytes object. */
+static PyObject *export_hasher(int instance, const any_hasher *h) {
+  const int tree = is_tree(instance);
+  const size_t size = tree ? CRYPTHASH_TREE_EXPORT_SIZE : CRYPTHASH_EXPORT_SIZE;
+  PyObject *saved = PyBytes_FromStringAndSize(NULL, (Py_ssize_t)size);
+  if (!saved) return NULL;
+  unsigned char *out = (unsigned char *)PyBytes_AS_STRING(saved);
+  if (check(tree ? crypthash_tree_export(&h->tree, out, size)
+                 : crypthash_export(&h->sponge, out, size)) < 0)
     Py_CLEAR(saved);
   return saved;
 }
 
 static PyObject *hash_export(hash_object *self, PyObject *Py_UNUSED(ignored)) {
-  crypthash_hasher copy;
+  any_hasher copy;
   snapshot(self, &copy);
-  return export_hasher(&copy);
+  return export_hasher(self->instance, &copy);
 }
 
 static PyObject *hex_of(const unsigned char *bytes, Py_ssize_t n) {
@@ -315,9 +540,9 @@ static PyObject *hex_of(const unsigned char *bytes, Py_ssize_t n) {
 
 /* Fixed output: the digest of the message so far, from a finished copy of the state. */
 static int final_digest(hash_object *self, unsigned char *out, size_t size) {
-  crypthash_hasher copy;
+  any_hasher copy;
   snapshot(self, &copy);
-  return check(crypthash_final(&copy, out, size));
+  return check(crypthash_final(&copy.sponge, out, size));
 }
 
 PyDoc_STRVAR(digest_doc, "digest($self, /)\n--\n\nThe digest of the message so far, as bytes.");
@@ -341,19 +566,25 @@ static PyObject *hash_hexdigest(hash_object *self, PyObject *Py_UNUSED(ignored))
   return hex_of(digest, (Py_ssize_t)size);
 }
 
+/* The next `bytes` bytes of output of h, a hasher of the instance's kind. */
+static int squeeze_any(int instance, any_hasher *h, unsigned char *out, size_t bytes) {
+  return is_tree(instance) ? crypthash_tree_squeeze(&h->tree, out, bytes)
+                           : crypthash_squeeze(&h->sponge, out, bytes);
+}
+
 /* Extendable output: the first `length` bytes of output of the message so far. The squeeze runs
  * on a copy, so only the copying needs the object's lock. */
 static int squeeze_from_start(hash_object *self, unsigned char *out, size_t length) {
   if (length == 0) return 0;
-  crypthash_hasher copy;
+  any_hasher copy;
   snapshot(self, &copy);
   int rc;
   if (length >= HASH_GIL_MINSIZE) {
     Py_BEGIN_ALLOW_THREADS
-    rc = crypthash_squeeze(&copy, out, length);
+    rc = squeeze_any(self->instance, &copy, out, length);
     Py_END_ALLOW_THREADS
   } else {
-    rc = crypthash_squeeze(&copy, out, length);
+    rc = squeeze_any(self->instance, &copy, out, length);
   }
   return check(rc);
 }
@@ -406,7 +637,7 @@ PyDoc_STRVAR(reader_doc,
 static PyObject *xof_reader(hash_object *self, PyObject *Py_UNUSED(ignored)) {
   hash_object *reader =
       new_object(state_of_object((PyObject *)self)->reader_type, self->instance);
-  if (reader) snapshot(self, &reader->hasher);
+  if (reader) snapshot(self, &reader->h);
   return (PyObject *)reader;
 }
 
@@ -422,6 +653,23 @@ static PyObject *hash_get_block_size(hash_object *self, void *Py_UNUSED(closure)
   return PyLong_FromSize_t(crypthash_block_size((enum crypthash_instance)self->instance));
 }
 
+static PyObject *tree_get_threads(hash_object *self, void *Py_UNUSED(closure)) {
+  return PyLong_FromLong(self->threads);
+}
+
+static int tree_set_threads(hash_object *self, PyObject *value, void *Py_UNUSED(closure)) {
+  if (!value) {
+    PyErr_SetString(PyExc_AttributeError, "threads cannot be deleted");
+    return -1;
+  }
+  int threads;
+  if (get_threads(value, &threads) < 0) return -1;
+  enter(self);
+  self->threads = threads;
+  leave(self);
+  return 0;
+}
+
 static PyObject *hash_repr(hash_object *self) {
   return PyUnicode_FromFormat("<%U %s object @ %p>",
                               state_of_object((PyObject *)self)->names[self->instance],
@@ -435,6 +683,15 @@ static PyGetSetDef hash_getset[] = {
     {"block_size", (getter)hash_get_block_size, NULL, "The rate in bytes.", NULL},
     {NULL, NULL, NULL, NULL, NULL}};
 
+static PyGetSetDef tree_getset[] = {
+    {"name", (getter)hash_get_name, NULL, "The instance's name, as new() takes it.", NULL},
+    {"digest_size", (getter)hash_get_digest_size, NULL,
+     "0: the caller chooses the output length, as for shake_256.", NULL},
+    {"block_size", (getter)hash_get_block_size, NULL, "The rate of the sponge in bytes.", NULL},
+    {"threads", (getter)tree_get_threads, (setter)tree_set_threads,
+     "The most threads an update may hash chunks on (1: the caller's alone); settable.", NULL},
+    {NULL, NULL, NULL, NULL, NULL}};
+
 #define COMMON_METHODS                                                                \
   {"update", (PyCFunction)hash_update, METH_O, update_doc},                           \
       {"update_bits", (PyCFunction)(void (*)(void))hash_update_bits, METH_FASTCALL,   \
@@ -446,6 +703,17 @@ static PyMethodDef hash_methods[] = {
     COMMON_METHODS,
     {"digest", (PyCFunction)hash_digest, METH_NOARGS, digest_doc},
     {"hexdigest", (PyCFunction)hash_hexdigest, METH_NOARGS, hexdigest_doc},
+    {NULL, NULL, 0, NULL}};
+
+static PyMethodDef tree_methods[] = {
+    {"update", (PyCFunction)tree_update, METH_O, tree_update_doc},
+    {"copy", (PyCFunction)hash_copy, METH_NOARGS, copy_doc},
+    {"export", (PyCFunction)hash_export, METH_NOARGS, export_doc},
+    {"digest", (PyCFunction)(void (*)(void))xof_digest, METH_FASTCALL | METH_KEYWORDS,
+     xof_digest_doc},
+    {"hexdigest", (PyCFunction)(void (*)(void))xof_hexdigest, METH_FASTCALL | METH_KEYWORDS,
+     xof_hexdigest_doc},
+    {"reader", (PyCFunction)xof_reader, METH_NOARGS, reader_doc},
     {NULL, NULL, 0, NULL}};
 
 static PyMethodDef xof_methods[] = {
@@ -472,12 +740,23 @@ static PyType_Slot xof_slots[] = {
     {Py_tp_doc, "A hash in progress of an extendable-output instance."},
     {0, NULL}};
 
+static PyType_Slot tree_slots[] = {
+    {Py_tp_dealloc, object_dealloc},
+    {Py_tp_repr, hash_repr},
+    {Py_tp_methods, tree_methods},
+    {Py_tp_getset, tree_getset},
+    {Py_tp_doc, "A hash in progress of a tree instance (extendable output, whole bytes)."},
+    {0, NULL}};
+
 #define TYPE_FLAGS \
   (Py_TPFLAGS_DEFAULT | Py_TPFLAGS_IMMUTABLETYPE | Py_TPFLAGS_DISALLOW_INSTANTIATION)
 
-static PyType_Spec hash_spec = {"crypthash.Hash", sizeof(hash_object), 0, TYPE_FLAGS, hash_slots};
-static PyType_Spec xof_spec = {"crypthash.HashXOF", sizeof(hash_object), 0, TYPE_FLAGS,
+static PyType_Spec hash_spec = {"crypthash.Hash", SPONGE_OBJECT_SIZE, 0, TYPE_FLAGS,
+                                hash_slots};
+static PyType_Spec xof_spec = {"crypthash.HashXOF", SPONGE_OBJECT_SIZE, 0, TYPE_FLAGS,
                                xof_slots};
+static PyType_Spec tree_spec = {"crypthash.HashTree", sizeof(hash_object), 0, TYPE_FLAGS,
+                                tree_slots};
 
 /* ---- Readers ---------------------------------------------------------------------------- */
 
@@ -487,12 +766,12 @@ static int read_stream(hash_object *self, unsigned char *out, size_t bytes) {
   if (can_release_gil(self, (Py_ssize_t)bytes)) {
     Py_BEGIN_ALLOW_THREADS
     PyThread_acquire_lock(self->lock, WAIT_LOCK);
-    rc = crypthash_squeeze(&self->hasher, out, bytes);
+    rc = squeeze_any(self->instance, &self->h, out, bytes);
     PyThread_release_lock(self->lock);
     Py_END_ALLOW_THREADS
   } else {
     enter(self);
-    rc = crypthash_squeeze(&self->hasher, out, bytes);
+    rc = squeeze_any(self->instance, &self->h, out, bytes);
     leave(self);
   }
   return check(rc);
@@ -533,12 +812,12 @@ PyDoc_STRVAR(reader_export_doc,
              "gives a reader that goes on from here.");
 
 static PyObject *reader_export(hash_object *self, PyObject *Py_UNUSED(ignored)) {
-  crypthash_hasher copy;
+  any_hasher copy;
   snapshot(self, &copy);
   /* A reader read from nowhere yet still holds the open message: ending it here saves the stream
    * itself, so that resume() gives a reader back. */
-  if (check(crypthash_squeeze(&copy, NULL, 0)) < 0) return NULL;
-  return export_hasher(&copy);
+  if (check(squeeze_any(self->instance, &copy, NULL, 0)) < 0) return NULL;
+  return export_hasher(self->instance, &copy);
 }
 
 static PyMethodDef reader_methods[] = {
@@ -556,7 +835,7 @@ static PyType_Slot reader_slots[] = {
     {Py_tp_repr, hash_repr},
     {Py_tp_methods, reader_methods},
     {Py_tp_getset, reader_getset},
-    {Py_tp_doc, "The output stream of an extendable-output hash, from HashXOF.reader()."},
+    {Py_tp_doc, "The output stream of an extendable-output hash, from HashXOF.reader() or HashTree.reader()."},
     {0, NULL}};
 
 static PyType_Spec reader_spec = {"crypthash.XOFReader", sizeof(hash_object), 0, TYPE_FLAGS,
@@ -564,22 +843,40 @@ static PyType_Spec reader_spec = {"crypthash.XOFReader", sizeof(hash_object), 0,
 
 /* ---- Module functions ------------------------------------------------------------------- */
 
-static const char *const constructor_kw[] = {"data", "string", "usedforsecurity"};
+/* A new hash of the instance over data: for a tree instance with the arguments custom and
+ * threads (NULL when not given), which the sponge instances refuse as the interpreter words it. */
+static PyObject *make_any(PyObject *module, const char *fname, int instance, PyObject *data,
+                          PyObject *custom, PyObject *threads) {
+  module_state *st = state_of_module(module);
+  if (!is_tree(instance)) {
+    if (custom || threads)
+      return PyErr_Format(PyExc_TypeError, "'%s' is an invalid keyword argument for %s() of %s",
+                          custom ? "custom" : "threads", fname,
+                          crypthash_instance_name((enum crypthash_instance)instance));
+    return make_hash(st, instance, data);
+  }
+  int n;
+  if (get_threads(threads, &n) < 0) return NULL;
+  return make_tree(st, instance, data, custom, n);
+}
 
-/* The arguments of a constructor: data=b'' (or string=, as hashlib also takes it) and the
- * keyword usedforsecurity, taken and ignored as hashlib takes it. */
+static const char *const constructor_kw[] = {"data", "string", "usedforsecurity", "custom",
+                                             "threads"};
+
+/* The arguments of a constructor: data=b'' (or string=, as hashlib also takes it), the keyword
+ * usedforsecurity, taken and ignored as hashlib takes it, and a tree's custom and threads. */
 static PyObject *construct(PyObject *module, int instance, PyObject *const *args,
                            Py_ssize_t nargs, PyObject *kwnames) {
-  if (!kwnames && nargs <= 1)
-    return make_hash(state_of_module(module), instance, nargs ? args[0] : NULL);
-  PyObject *arg[3];
   const char *name = crypthash_instance_name((enum crypthash_instance)instance);
-  if (parse_args(name, args, nargs, kwnames, constructor_kw, 3, 1, 0, arg) < 0) return NULL;
+  if (!kwnames && nargs <= 1)
+    return make_any(module, name, instance, nargs ? args[0] : NULL, NULL, NULL);
+  PyObject *arg[5];
+  if (parse_args(name, args, nargs, kwnames, constructor_kw, 5, 1, 0, arg) < 0) return NULL;
   if (arg[0] && arg[1]) {
     PyErr_SetString(PyExc_TypeError, "'data' and 'string' are mutually exclusive");
     return NULL;
   }
-  return make_hash(state_of_module(module), instance, arg[0] ? arg[0] : arg[1]);
+  return make_any(module, name, instance, arg[0] ? arg[0] : arg[1], arg[3], arg[4]);
 }
 
 #define CONSTRUCTOR(name, instance)                                                          \
@@ -589,7 +886,10 @@ static PyObject *construct(PyObject *module, int instance, PyObject *const *args
   }
 #define INSTANCE_CONSTRUCTOR_(name, ENUM, Type, mode, rate, digest, rounds) \
   CONSTRUCTOR(name, CRYPTHASH_##ENUM)
+#define TREE_CONSTRUCTOR_(name, ENUM, Type, sponge) CONSTRUCTOR(name, CRYPTHASH_##ENUM)
 CRYPTHASH_INSTANCE_LIST(INSTANCE_CONSTRUCTOR_)
+CRYPTHASH_TREE_LIST(TREE_CONSTRUCTOR_)
+#undef TREE_CONSTRUCTOR_
 #undef INSTANCE_CONSTRUCTOR_
 
 /* The instance named by a str argument, or -1 with ValueError (as hashlib.new words it). */
@@ -609,23 +909,25 @@ static int instance_named(PyObject *name) {
   return instance;
 }
 
-static const char *const new_kw[] = {"name", "data", "string", "usedforsecurity"};
+static const char *const new_kw[] = {"name", "data", "string", "usedforsecurity", "custom",
+                                     "threads"};
 
 PyDoc_STRVAR(new_doc,
-             "new(name, data=b'', *, usedforsecurity=True)\n--\n\n"
-             "A new hash of the named instance (see algorithms_available) over data.");
+             "new(name, data=b'', *, usedforsecurity=True, custom=b'', threads=1)\n--\n\n"
+             "A new hash of the named instance (see algorithms_available) over data. custom and\n"
+             "threads are for the tree instances only (see tree128()).");
 
 static PyObject *module_new(PyObject *module, PyObject *const *args, Py_ssize_t nargs,
                             PyObject *kwnames) {
-  PyObject *arg[4];
-  if (parse_args("new", args, nargs, kwnames, new_kw, 4, 2, 1, arg) < 0) return NULL;
+  PyObject *arg[6];
+  if (parse_args("new", args, nargs, kwnames, new_kw, 6, 2, 1, arg) < 0) return NULL;
   if (arg[1] && arg[2]) {
     PyErr_SetString(PyExc_TypeError, "'data' and 'string' are mutually exclusive");
     return NULL;
   }
   const int instance = instance_named(arg[0]);
   if (instance < 0) return NULL;
-  return make_hash(state_of_module(module), instance, arg[1] ? arg[1] : arg[2]);
+  return make_any(module, "new", instance, arg[1] ? arg[1] : arg[2], arg[4], arg[5]);
 }
 
 static const char *const hash_many_kw[] = {"name", "messages", "length"};
@@ -642,6 +944,10 @@ static PyObject *module_hash_many(PyObject *Py_UNUSED(module), PyObject *const *
   if (parse_args("hash_many", args, nargs, kwnames, hash_many_kw, 3, 3, 2, arg) < 0) return NULL;
   const int instance = instance_named(arg[0]);
   if (instance < 0) return NULL;
+  if (is_tree(instance))
+    return PyErr_Format(PyExc_ValueError,
+                        "hash_many() takes the sponge instances, not the tree instance %U (whose "
+                        "threads= hashes one long input on several threads)", arg[0]);
   const Py_ssize_t digest_size =
       (Py_ssize_t)crypthash_digest_size((enum crypthash_instance)instance);
   Py_ssize_t length = digest_size;
@@ -710,30 +1016,74 @@ PyDoc_STRVAR(resume_doc,
              "instance recorded there: a hash object, or for a reader's state a reader. A\n"
              "damaged or foreign state raises ValueError.");
 
+/* The instance that a tree's saved state names: the name field of the header it shares with the
+ * hasher's saved form (16 bytes from offset 16, zero-padded; libcrypthash.h). Only called on a
+ * state crypthash_tree_import took, whose name is a tree's. */
+#define SAVED_NAME_AT 16
+#define SAVED_NAME_BYTES 16
+/* And the input bytes taken so far (8 bytes, little-endian, from offset 32; libcrypthash's
+ * README), where the chunk boundaries of a threaded update lie. */
+#define TREE_SAVED_TAKEN_AT 32
+
+static int saved_tree_instance(const unsigned char *saved) {
+  char name[SAVED_NAME_BYTES + 1] = {0};
+  memcpy(name, saved + SAVED_NAME_AT, SAVED_NAME_BYTES);
+  return crypthash_instance_by_name(name);
+}
+
+static uint64_t saved_tree_taken(const unsigned char *saved) {
+  uint64_t taken = 0;
+  for (int i = 7; i >= 0; i--) taken = taken << 8 | saved[TREE_SAVED_TAKEN_AT + i];
+  return taken;
+}
+
 static PyObject *module_resume(PyObject *module, PyObject *arg) {
   Py_buffer view;
   if (PyUnicode_Check(arg) || !PyObject_CheckBuffer(arg))
     return PyErr_Format(PyExc_TypeError, "state must be a bytes-like object, not %s",
                         Py_TYPE(arg)->tp_name);
   if (PyObject_GetBuffer(arg, &view, PyBUF_SIMPLE) < 0) return NULL;
-  unsigned char saved[CRYPTHASH_EXPORT_SIZE];
+  unsigned char saved[CRYPTHASH_TREE_EXPORT_SIZE > CRYPTHASH_EXPORT_SIZE
+                          ? CRYPTHASH_TREE_EXPORT_SIZE
+                          : CRYPTHASH_EXPORT_SIZE];
   const Py_ssize_t size = view.len;
-  if (size == CRYPTHASH_EXPORT_SIZE) memcpy(saved, view.buf, sizeof saved);
+  const int tree = size == CRYPTHASH_TREE_EXPORT_SIZE;
+  if (tree || size == CRYPTHASH_EXPORT_SIZE) memcpy(saved, view.buf, (size_t)size);
   PyBuffer_Release(&view);
-  if (size != CRYPTHASH_EXPORT_SIZE)
-    return PyErr_Format(PyExc_ValueError, "a saved state has %d bytes, not %zd",
-                        CRYPTHASH_EXPORT_SIZE, size);
-  crypthash_hasher hasher;
-  int instance, phase;
-  if (crypthash_import(&hasher, saved, sizeof saved) != CRYPTHASH_OK ||
-      crypthash_saved_info(saved, sizeof saved, &instance, &phase) != CRYPTHASH_OK)
+  if (!tree && size != CRYPTHASH_EXPORT_SIZE)
+    return PyErr_Format(PyExc_ValueError,
+                        "a saved state has %d bytes (%d of a tree instance), not %zd",
+                        CRYPTHASH_EXPORT_SIZE, CRYPTHASH_TREE_EXPORT_SIZE, size);
+  any_hasher hasher;
+  int instance = -1, phase = 0;
+  if (tree) {
+    if (crypthash_tree_import(&hasher.tree, saved, (size_t)size) == CRYPTHASH_OK) {
+      instance = saved_tree_instance(saved);
+      /* The input ends at the first output: an update of nothing tells a stream being read. */
+      crypthash_tree_hasher probe = hasher.tree;
+      phase = crypthash_tree_update(&probe, NULL, 0) == CRYPTHASH_ERROR_FINISHED
+                  ? CRYPTHASH_SAVED_SQUEEZING
+                  : CRYPTHASH_SAVED_ABSORBING;
+    }
+  } else if (crypthash_import(&hasher.sponge, saved, (size_t)size) != CRYPTHASH_OK ||
+             crypthash_saved_info(saved, (size_t)size, &instance, &phase) != CRYPTHASH_OK) {
+    instance = -1;
+  }
+  if (instance < 0 || (tree && !is_tree(instance)))
     return PyErr_Format(PyExc_ValueError, "not a saved state of crypthash, or a damaged one");
   module_state *st = state_of_module(module);
   PyTypeObject *type = phase == CRYPTHASH_SAVED_SQUEEZING ? st->reader_type
+                       : tree                             ? st->tree_type
                        : is_xof(instance)                 ? st->xof_type
                                                           : st->hash_type;
   hash_object *self = new_object(type, instance);
-  if (self) self->hasher = hasher;
+  if (!self) return NULL;
+  if (tree) {
+    self->h.tree = hasher.tree;
+    self->taken = saved_tree_taken(saved);
+  } else {
+    self->h.sponge = hasher.sponge;
+  }
   return (PyObject *)self;
 }
 
@@ -799,10 +1149,20 @@ static PyObject *module_use_kernel(PyObject *Py_UNUSED(module), PyObject *name) 
   {#name, (PyCFunction)(void (*)(void))new_##name, METH_FASTCALL | METH_KEYWORDS,     \
    #name "(data=b'', *, usedforsecurity=True)\n--\n\nA new " #name " hash ("          \
          WHAT_##mode(digest) ", rate " #rate " bytes) over data."},
+#define STRINGIFY_(x) #x
+#define STRINGIFY(x) STRINGIFY_(x)
+#define TREE_CONSTRUCTOR_DEF(name, ENUM, Type, sponge)                                     \
+  {#name, (PyCFunction)(void (*)(void))new_##name, METH_FASTCALL | METH_KEYWORDS,         \
+   #name "(data=b'', *, custom=b'', threads=1, usedforsecurity=True)\n--\n\n"            \
+   "A new " #name " hash (tree over " #sponge "'s sponge, extendable output) over data.\n"  \
+   "custom: a customization string of up to " STRINGIFY(CRYPTHASH_TREE_CUSTOM_MAX) " bytes that separates uses. threads: the\n"  \
+   "most threads an update of a long buffer hashes its chunks on (1, the default: the\n"   \
+   "caller's alone); fewer when the buffer is short or a thread cannot be started."},
 
 static PyMethodDef module_methods[] = {
     {"new", (PyCFunction)(void (*)(void))module_new, METH_FASTCALL | METH_KEYWORDS, new_doc},
     CRYPTHASH_INSTANCE_LIST(CONSTRUCTOR_DEF)
+    CRYPTHASH_TREE_LIST(TREE_CONSTRUCTOR_DEF)
     {"hash_many", (PyCFunction)(void (*)(void))module_hash_many, METH_FASTCALL | METH_KEYWORDS,
      hash_many_doc},
     {"resume", (PyCFunction)module_resume, METH_O, resume_doc},
@@ -822,11 +1182,12 @@ static int module_exec(PyObject *module) {
   module_state *st = state_of_module(module);
   if (add_type(module, &hash_spec, &st->hash_type) < 0 ||
       add_type(module, &xof_spec, &st->xof_type) < 0 ||
+      add_type(module, &tree_spec, &st->tree_type) < 0 ||
       add_type(module, &reader_spec, &st->reader_type) < 0)
     return -1;
   PyObject *names = PyFrozenSet_New(NULL);
   if (!names) return -1;
-  for (int i = 0; i < CRYPTHASH_INSTANCE_COUNT; i++) {
+  for (int i = 0; i < ALL_INSTANCES; i++) {
     st->names[i] = PyUnicode_InternFromString(
         crypthash_instance_name((enum crypthash_instance)i));
     if (!st->names[i] || PySet_Add(names, st->names[i]) < 0) {
@@ -847,6 +1208,7 @@ static int module_traverse(PyObject *module, visitproc visit, void *arg) {
   module_state *st = state_of_module(module);
   Py_VISIT(st->hash_type);
   Py_VISIT(st->xof_type);
+  Py_VISIT(st->tree_type);
   Py_VISIT(st->reader_type);
   return 0;
 }
@@ -855,8 +1217,9 @@ static int module_clear(PyObject *module) {
   module_state *st = state_of_module(module);
   Py_CLEAR(st->hash_type);
   Py_CLEAR(st->xof_type);
+  Py_CLEAR(st->tree_type);
   Py_CLEAR(st->reader_type);
-  for (int i = 0; i < CRYPTHASH_INSTANCE_COUNT; i++) Py_CLEAR(st->names[i]);
+  for (int i = 0; i < ALL_INSTANCES; i++) Py_CLEAR(st->names[i]);
   return 0;
 }
 
@@ -873,6 +1236,7 @@ static PyModuleDef_Slot module_slots[] = {{Py_mod_exec, module_exec}, {0, NULL}}
 #define XOF_NAME_feed_forward(name)
 #define XOF_NAME_extendable(name) " " #name
 #define XOF_NAME_(name, ENUM, Type, mode, rate, digest, rounds) XOF_NAME_##mode(name)
+#define TREE_NAME_(name, ENUM, Type, sponge) " " #name
 
 PyDoc_STRVAR(module_doc,
              "The crypthash family of hash functions, with the interface of hashlib.\n\n"
@@ -880,7 +1244,9 @@ PyDoc_STRVAR(module_doc,
              "  crypthash.new('xof128', b'abc').digest(64)\n\n"
              "Constructors of fixed output:" CRYPTHASH_INSTANCE_LIST(FIXED_NAME_) ".\n"
              "Of extendable output (digest(length) as hashlib's shake_256):"
-             CRYPTHASH_INSTANCE_LIST(XOF_NAME_) ".");
+             CRYPTHASH_INSTANCE_LIST(XOF_NAME_) ".\n"
+             "Tree instances, extendable output hashed on several threads (custom=, threads=):"
+             CRYPTHASH_TREE_LIST(TREE_NAME_) ".");
 
 static struct PyModuleDef module_def = {PyModuleDef_HEAD_INIT,
                                         "crypthash",

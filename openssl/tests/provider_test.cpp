@@ -39,17 +39,19 @@ std::vector<const char *> names_where(Keep keep) {
   std::vector<const char *> names;
   for (int i = 0; crypthash_instance_name(static_cast<crypthash_instance>(i)) != nullptr; ++i) {
     const auto instance = static_cast<crypthash_instance>(i);
-    if (crypthash_tree_chunk_size(instance) != 0) continue;  // the provider offers no tree yet
-    if (keep(crypthash_extendable(instance) == 1, crypthash_digest_size(instance))) {
+    if (keep(crypthash_extendable(instance) == 1, crypthash_digest_size(instance), crypthash_tree_chunk_size(instance) != 0)) {
       names.push_back(crypthash_instance_name(instance));
     }
   }
   return names;
 }
-// Offered by default (output of at most EVP_MAX_MD_SIZE bytes), only with long_digests, keyed.
-const std::vector<const char *> kShortNames = names_where([](bool, size_t digest) { return digest <= EVP_MAX_MD_SIZE; });
-const std::vector<const char *> kLongNames = names_where([](bool, size_t digest) { return digest > EVP_MAX_MD_SIZE; });
-const std::vector<const char *> kFixedNames = names_where([](bool xof, size_t) { return !xof; });
+// Offered by default (output of at most EVP_MAX_MD_SIZE bytes), only with long_digests, keyed,
+// the tree instances.
+const std::vector<const char *> kShortNames = names_where([](bool, size_t digest, bool) { return digest <= EVP_MAX_MD_SIZE; });
+const std::vector<const char *> kLongNames = names_where([](bool, size_t digest, bool) { return digest > EVP_MAX_MD_SIZE; });
+const std::vector<const char *> kFixedNames = names_where([](bool xof, size_t, bool) { return !xof; });
+const std::vector<const char *> kTreeNames = names_where([](bool, size_t, bool tree) { return tree; });
+constexpr size_t kChunk = CRYPTHASH_TREE_CHUNK;
 
 crypthash_instance instance_of(const std::string &name) {
   return static_cast<crypthash_instance>(crypthash_instance_by_name(name.c_str()));
@@ -71,6 +73,14 @@ Bytes random_bytes(size_t n, uint64_t seed) {
   Bytes b(n);
   for (unsigned char &x : b) x = static_cast<unsigned char>(rng());
   return b;
+}
+
+Bytes libcrypthash_output(const std::string &name, const Bytes &message, size_t xof_bytes) {
+  const crypthash_instance i = instance_of(name);
+  const size_t n = crypthash_digest_size(i) != 0 ? crypthash_digest_size(i) : xof_bytes;
+  Bytes out(n);
+  EXPECT_EQ(crypthash_hash(i, message.data(), 8 * uint64_t{message.size()}, out.data(), 8 * uint64_t{n}), 0);
+  return out;
 }
 
 // The openssl command is not instrumented: it cannot load the module of a sanitizer build, which
@@ -123,9 +133,12 @@ class MessageFiles : public ::testing::Test {
   }
   // The files for an instance of the given rate, as one argument list.
   static std::string files(size_t rate) {
+    return files_of({0, 1, rate - 1, rate, rate + 1, 2 * rate - 1, 2 * rate, 2 * rate + 1, size_t{1} << 20});
+  }
+  // Files of the given lengths, file n holding random_bytes(n, n).
+  static std::string files_of(const std::vector<size_t> &lengths) {
     std::string list;
-    for (size_t length : {size_t{0}, size_t{1}, rate - 1, rate, rate + 1, 2 * rate - 1, 2 * rate,
-                          2 * rate + 1, size_t{1} << 20}) {
+    for (size_t length : lengths) {
       const std::string path = *dir_ + "/" + std::to_string(length);
       FILE *f = fopen(path.c_str(), "wb");
       const Bytes b = random_bytes(length, length);
@@ -146,7 +159,10 @@ TEST_F(MessageFiles, OpensslDgstEqualsTheTool) {
   SKIP_WITHOUT_PLAIN_MODULE();
   const std::string long_config = "OPENSSL_CONF='" + kConfigDir + "/crypthash-long.cnf' OPENSSL_MODULES='" + kModules + "' ";
   std::vector<std::pair<std::string, std::string>> runs;  // name, how openssl is run
-  for (const char *name : kShortNames) runs.emplace_back(name, "openssl dgst " + kProviders);
+  for (const char *name : kShortNames) {
+    // The tree instances are compared with libcrypthash (TreesEqualLibcrypthash).
+    if (crypthash_tree_chunk_size(instance_of(name)) == 0) runs.emplace_back(name, "openssl dgst " + kProviders);
+  }
   for (const char *name : kLongNames) runs.emplace_back(name, long_config + "openssl dgst");
   for (const auto &[name, openssl] : runs) {
     const std::string list = files(crypthash_block_size(instance_of(name)));
@@ -164,6 +180,23 @@ TEST_F(MessageFiles, XoflenEqualsTheToolsLength) {
     for (int bytes : {1, 63, 64, 65, 127, 128, 129, 160, 161, 1000}) {
       EXPECT_EQ(first_words(run("openssl dgst " + kProviders + " -r -" + name + " -xoflen " + std::to_string(bytes) + list)),
                 first_words(run("'" + kTool + "' -a " + name + " -l " + std::to_string(8 * bytes) + list)))
+          << name << ", " << bytes << " bytes";
+    }
+  }
+}
+
+// The tree instances through `openssl dgst`, by default and with -xoflen, equal libcrypthash's
+// one-shot on files about the chunk's edges.
+TEST_F(MessageFiles, TreesEqualLibcrypthash) {
+  SKIP_WITHOUT_PLAIN_MODULE();
+  const std::vector<size_t> lengths = {0, 1, kChunk - 1, kChunk, kChunk + 1, 4 * kChunk, 4 * kChunk + 1, 5 * kChunk + 17};
+  const std::string list = files_of(lengths);
+  for (const char *name : kTreeNames) {
+    for (size_t bytes : {size_t{0}, size_t{1}, size_t{65}, size_t{300}}) {
+      std::vector<std::string> want;
+      for (size_t length : lengths) want.push_back(hex(libcrypthash_output(name, random_bytes(length, length), bytes ? bytes : 64)));
+      const std::string xoflen = bytes ? " -xoflen " + std::to_string(bytes) : "";
+      EXPECT_EQ(first_words(run("openssl dgst " + kProviders + " -r -" + name + xoflen + list)), want)
           << name << ", " << bytes << " bytes";
     }
   }
@@ -303,14 +336,6 @@ class Evp : public ::testing::Test {
   Context ctx_;
 };
 
-Bytes libcrypthash_output(const std::string &name, const Bytes &message, size_t xof_bytes) {
-  const crypthash_instance i = instance_of(name);
-  const size_t n = crypthash_digest_size(i) != 0 ? crypthash_digest_size(i) : xof_bytes;
-  Bytes out(n);
-  EXPECT_EQ(crypthash_hash(i, message.data(), 8 * uint64_t{message.size()}, out.data(), 8 * uint64_t{n}), 0);
-  return out;
-}
-
 // Fetch, the sizes, init/update, a copy taken mid-message that finishes on its own, final; for
 // extendable output EVP_DigestFinalXOF of several lengths.
 TEST_F(Evp, DigestsEqualLibcrypthash) {
@@ -350,6 +375,34 @@ TEST_F(Evp, DigestsEqualLibcrypthash) {
         EXPECT_EQ(hex(stream), hex(libcrypthash_output(name, a, bytes))) << bytes << " bytes";
       }
     }
+    EVP_MD_CTX_free(c);
+    EVP_MD_CTX_free(copy);
+    EVP_MD_free(md);
+  }
+}
+
+// A tree digest streamed across chunks, copied midway, finished at several lengths.
+TEST_F(Evp, TreesAcrossChunks) {
+  const Bytes m = random_bytes(5 * kChunk + 17, 5);
+  const size_t cut = 2 * kChunk + 3;
+  for (const char *name : kTreeNames) {
+    SCOPED_TRACE(name);
+    EVP_MD *md = EVP_MD_fetch(ctx_.lib, name, nullptr);
+    ASSERT_NE(md, nullptr);
+    EXPECT_EQ(EVP_MD_get_block_size(md), static_cast<int>(crypthash_block_size(instance_of(name))));
+    EXPECT_NE(EVP_MD_get_flags(md) & EVP_MD_FLAG_XOF, 0u);
+    EVP_MD_CTX *c = EVP_MD_CTX_new(), *copy = EVP_MD_CTX_new();
+    ASSERT_TRUE(EVP_DigestInit_ex2(c, md, nullptr));
+    ASSERT_TRUE(EVP_DigestUpdate(c, m.data(), kChunk - 1));
+    ASSERT_TRUE(EVP_DigestUpdate(c, m.data() + kChunk - 1, cut - (kChunk - 1)));
+    ASSERT_TRUE(EVP_MD_CTX_copy_ex(copy, c));
+    ASSERT_TRUE(EVP_DigestUpdate(c, m.data() + cut, m.size() - cut));
+    Bytes out(300);
+    ASSERT_TRUE(EVP_DigestFinalXOF(c, out.data(), out.size()));
+    EXPECT_EQ(hex(out), hex(libcrypthash_output(name, m, out.size()))) << "the original";
+    unsigned int n = 0;
+    ASSERT_TRUE(EVP_DigestFinal_ex(copy, out.data(), &n));
+    EXPECT_EQ(hex(out.data(), n), hex(libcrypthash_output(name, Bytes(m.begin(), m.begin() + cut), 64))) << "the copy";
     EVP_MD_CTX_free(c);
     EVP_MD_CTX_free(copy);
     EVP_MD_free(md);
@@ -505,12 +558,12 @@ TEST_F(Evp, MacsEqualLibcrypthash) {
       }
     }
   }
-  for (const char *digest : {"sponge384", "xof128", "xof160"}) {
+  for (const char *digest : {"sponge384", "xof128", "xof160", "tree128", "tree160"}) {
     bool refused = false;
     evp_mac(ctx_.lib, "HMAC", digest, {1, 2, 3}, {4}, &refused);
     EXPECT_TRUE(refused) << "OpenSSL's HMAC over " << digest;
   }
-  for (const char *digest : {"xof128", "sha256", "nonesuch"}) {
+  for (const char *digest : {"xof128", "tree128", "tree160", "sha256", "nonesuch"}) {
     bool refused = false;
     evp_mac(ctx_.lib, "CRYPTHASH-HMAC", digest, {1, 2, 3}, {4}, &refused);
     EXPECT_TRUE(refused) << "CRYPTHASH-HMAC over " << digest;

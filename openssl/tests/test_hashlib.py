@@ -22,8 +22,6 @@ LIB.crypthash_instance_name.argtypes = [ctypes.c_int]
 LIB.crypthash_instance_name.restype = ctypes.c_char_p
 LIB.crypthash_digest_size.argtypes = [ctypes.c_int]
 LIB.crypthash_digest_size.restype = ctypes.c_size_t
-LIB.crypthash_tree_chunk_size.argtypes = [ctypes.c_int]
-LIB.crypthash_tree_chunk_size.restype = ctypes.c_size_t
 LIB.crypthash_extendable.argtypes = [ctypes.c_int]
 
 MESSAGE = bytes(range(256)) * 5
@@ -36,9 +34,6 @@ def library_instances():
     """(name, digest size, extendable) of each instance, as the library lists them."""
     found, i = [], 0
     while (name := LIB.crypthash_instance_name(i)) is not None:
-        if LIB.crypthash_tree_chunk_size(i) != 0:  # the provider offers no tree yet
-            i += 1
-            continue
         found.append((name.decode(), LIB.crypthash_digest_size(i), LIB.crypthash_extendable(i) == 1))
         i += 1
     return found

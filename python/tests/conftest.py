@@ -28,11 +28,13 @@ class Shape(NamedTuple):
     rate: int    # bytes per block
 
 
-# Every instance the module has, with its sizes as its hash objects report them.
+# Every instance the module has, with its sizes as its hash objects report them. The tree
+# instances (objects of their own type, whole bytes only) are kept apart from the sponge ones.
 SHAPE = {name: Shape(crypthash.new(name).digest_size, crypthash.new(name).block_size)
          for name in sorted(crypthash.algorithms_available)}
+TREES = tuple(name for name in SHAPE if type(crypthash.new(name)) is crypthash.HashTree)
 FIXED = tuple(name for name, shape in SHAPE.items() if shape.digest)
-XOF = tuple(name for name, shape in SHAPE.items() if not shape.digest)
+XOF = tuple(name for name, shape in SHAPE.items() if not shape.digest and name not in TREES)
 INSTANCES = FIXED + XOF
 
 

@@ -5,7 +5,7 @@ import random
 import pytest
 
 import crypthash
-from conftest import FIXED, INSTANCES, SHAPE, XOF, load_known_answers
+from conftest import FIXED, INSTANCES, SHAPE, TREES, XOF, load_known_answers
 
 KNOWN_ANSWERS = load_known_answers()
 
@@ -139,20 +139,20 @@ def test_instances_are_the_c_librarys(clib):
     lib = clib.lib
     lib.crypthash_instance_name.restype = ctypes.c_char_p
     lib.crypthash_digest_size.restype = lib.crypthash_block_size.restype = ctypes.c_size_t
-    names, value = [], 0
-    while (name := lib.crypthash_instance_name(value)) is not None:
-        if not lib.crypthash_tree_chunk_size(value):  # the tree instances have calls of their own
-            names.append(name.decode())
-        value += 1
-    assert sorted(names) == sorted(INSTANCES)
+    names = []
+    while (name := lib.crypthash_instance_name(len(names))) is not None:
+        names.append(name.decode())
+    assert sorted(names) == sorted(INSTANCES + TREES)
     for value, name in enumerate(names):
         assert (lib.crypthash_digest_size(value), lib.crypthash_block_size(value)) == SHAPE[name]
+        assert bool(lib.crypthash_tree_chunk_size(value)) == (name in TREES)
         constructor = getattr(crypthash, name)
         assert constructor(b"abc").digest(*([] if name in FIXED else [64])) == \
             clib.hash(name, b"abc", outbits=None if name in FIXED else 512)
         assert constructor.__doc__.startswith(f"A new {name} hash (")
         kind = f"{SHAPE[name].digest}-byte digest" if name in FIXED else "extendable output"
-        assert kind in constructor.__doc__ and f"rate {SHAPE[name].rate} bytes" in constructor.__doc__
+        shape = "tree over" if name in TREES else f"rate {SHAPE[name].rate} bytes"
+        assert kind in constructor.__doc__ and shape in constructor.__doc__
         assert f" {name}" in crypthash.__doc__
 
 

@@ -39,6 +39,9 @@ kernels: tuple[str, ...] = crypthash.kernels()
 crypthash.use_kernel(None)
 digests: list[bytes] = crypthash.hash_many("xof160", [b"a", bytearray(b"b")], length=32)
 names: frozenset[str] = crypthash.algorithms_available
+t: crypthash.HashTree = crypthash.tree128(b"ab", custom=b"use", threads=4)
+t.update(bytearray(b"c"))
+tree_out: bytes = t.copy().digest(64) + crypthash.tree160(threads=None).reader().read(8)
 """
 # Misuse that the stubs must catch, one error each.
 MISUSE = """
@@ -47,6 +50,7 @@ crypthash.fsponge768(b"x").digest(64)
 crypthash.xof128(b"x").digest()
 crypthash.sponge512("text")
 crypthash.new("sponge384").reader()
+crypthash.tree160(b"x").update_bits(b"x", 3)
 """
 
 

@@ -38,6 +38,12 @@ function(rows out section)
       string(JSON bits GET "${json}" ${section} ${i} output_bits)
       string(JSON hex GET "${json}" ${section} ${i} output)
       string(APPEND text "    {\"${instance}\", ${m}, ${squeezed}u, \"${saved}\", ${bits}, \"${hex}\"},\n")
+    elseif(section STREQUAL "trees")
+      pattern_of(m "${section};${i};message")
+      pattern_of(c "${section};${i};custom")
+      string(JSON bits GET "${json}" ${section} ${i} output_bits)
+      string(JSON hex GET "${json}" ${section} ${i} output)
+      string(APPEND text "    {\"${instance}\", ${m}, ${c}, ${bits}, \"${hex}\"},\n")
     else()
       pattern_of(s "${section};${i};start")
       string(JSON rounds GET "${json}" ${section} ${i} rounds)
@@ -51,6 +57,7 @@ endfunction()
 rows(digests digests)
 rows(hmac hmac)
 rows(saved saved_states)
+rows(trees trees)
 rows(permutations permutations)
 file(WRITE ${OUTPUT}.tmp "// Generated from product/test_vectors.json by product/test_vectors.cmake: do not edit.
 #pragma once
@@ -90,6 +97,15 @@ struct SavedState {
   const char *output;
 };
 
+// The output of a tree instance for the message and the customization string.
+struct Tree {
+  const char *instance;
+  Pattern message;
+  Pattern custom;
+  int64_t output_bits;
+  const char *output;
+};
+
 struct Permutation {
   Pattern start;
   int rounds;
@@ -104,6 +120,9 @@ ${hmac}};
 
 inline constexpr SavedState kSavedStates[] = {
 ${saved}};
+
+inline constexpr Tree kTrees[] = {
+${trees}};
 
 inline constexpr Permutation kPermutations[] = {
 ${permutations}};

@@ -12,6 +12,7 @@
 #include "../libcrypthash/tree_chunks.h"
 #include "../include/crypthash.hpp"
 #include "libcrypthash_support.h"
+#include "../product/test_vectors.h"
 
 namespace crypthash::test {
 namespace {
@@ -233,6 +234,39 @@ TEST_P(TreeKernel, SavedStateRoundTrips) {
   }
 }
 
+// The known answers of product/test_vectors.json (those of libcrypthash/README.md among them),
+// computed by the generator's own model: one update, pieces of a few sizes across the chunks and
+// the customization string, and one-shot where the customization string is empty.
+TEST_P(TreeKernel, KnownAnswers) {
+  namespace tv = test_vectors;
+  size_t count = 0;
+  for (const tv::Tree &c : tv::kTrees) {
+    const Bytes message = tv::bytes_of(c.message), custom = tv::bytes_of(c.custom);
+    const crypthash_instance id = static_cast<crypthash_instance>(crypthash_instance_by_name(c.instance));
+    SCOPED_TRACE(std::string(c.instance) + ", " + std::to_string(message.size()) + " bytes, custom of " +
+                 std::to_string(custom.size()) + ", " + std::to_string(c.output_bits) + " bits");
+    ASSERT_NE(crypthash_tree_chunk_size(id), 0u);
+    ASSERT_EQ(c.output_bits % 8, 0);
+    const size_t out_bytes = static_cast<size_t>(c.output_bits / 8);
+    for (size_t piece : {message.size() + 1, size_t{1000}, kB - 1, 3 * kB}) {
+      crypthash_tree_hasher t = started(id, custom);
+      for (size_t at = 0; at < message.size(); at += piece) {
+        ASSERT_EQ(crypthash_tree_update(&t, message.data() + at, std::min(piece, message.size() - at)), 0);
+      }
+      Bytes out(out_bytes);
+      ASSERT_EQ(crypthash_tree_final(&t, out.data(), out.size()), 0);
+      EXPECT_EQ(to_hex(out), c.output) << "in pieces of " << piece;
+    }
+    if (custom.empty()) {
+      Bytes out(out_bytes);
+      ASSERT_EQ(crypthash_hash(id, message.data(), 8 * uint64_t{message.size()}, out.data(), 8 * uint64_t{out_bytes}), 0);
+      EXPECT_EQ(to_hex(out), c.output) << "one-shot";
+    }
+    ++count;
+  }
+  EXPECT_GT(count, 0u) << "no tree in the test vectors";
+}
+
 CRYPTHASH_KERNEL_SUITE(TreeKernel);
 
 // The four-state loop of the chaining values, which only AVX-512 kernels run, over four copies of
@@ -322,49 +356,6 @@ TEST(Tree, ImportRefusesFieldsExportCannotWrite) {
     crypthash_tree_hasher u = t;
     EXPECT_EQ(crypthash_tree_import(&u, b.data(), b.size()), CRYPTHASH_ERROR_STATE) << c.what;
     EXPECT_EQ(memcmp(&u, &t, sizeof u), 0) << c.what;
-  }
-}
-
-// Known answers (those of libcrypthash/README.md): the first 32 output bytes of the input
-// 00 01 02 ... FA 00 01 ... (byte i is i mod 251), made with the model above.
-TEST(Tree, KnownAnswers) {
-  const auto pattern = [](size_t n) {
-    Bytes b(n);
-    for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(i % 251);
-    return b;
-  };
-  const struct {
-    crypthash_instance id;
-    size_t bytes;
-    const char *custom;
-    const char *hex;
-  } cases[] = {
-      {CRYPTHASH_TREE128, 0, "",
-       "2ada520639eccf140e992c8f2f51128cfaa69e438d4a06556e4e218ba0e002f2"},
-      {CRYPTHASH_TREE128, 3, "",
-       "8dcd82b775036078f8bbf382717c0371453353f8a24d2b054b01a9522cdd81ed"},
-      {CRYPTHASH_TREE128, kB - 1, "",
-       "dc6b3775f7e5644da0b8a1097e530f7dabb8269366f85e9a48c6adf200561e83"},
-      {CRYPTHASH_TREE128, kB, "",
-       "a7662806861fe41fba570db26a0b1ddcbbce1400260b97d85cabeaef3db8cc3d"},
-      {CRYPTHASH_TREE128, 4 * kB + 1, "doc",
-       "0b61d227cbf973128881905e40339ae6e0889afc188b57c47b3bbde5a7b1f05d"},
-      {CRYPTHASH_TREE160, 0, "doc",
-       "e7822eef0a0f85c9fe2a4f9a4308ffe571378af5a995380f1a574dd030abc1fb"},
-      {CRYPTHASH_TREE160, kB, "",
-       "2a36782a336ea07931d6ecc328da9252430b7b7e042692e9c5616984ce40b2c0"},
-      {CRYPTHASH_TREE160, 17 * kB + 3, "",
-       "483bf21e578301228b98e18d72faeb6de4cdac335ec21ca1813bdae9074e1132"},
-  };
-  for (const auto &c : cases) {
-    SCOPED_TRACE(std::string(crypthash_instance_name(c.id)) + ", " + std::to_string(c.bytes) + " bytes, custom '" + c.custom + "'");
-    const Bytes message = pattern(c.bytes);
-    crypthash_tree_hasher t;
-    ASSERT_EQ(crypthash_tree_init(&t, c.id, c.custom, strlen(c.custom)), 0);
-    ASSERT_EQ(crypthash_tree_update(&t, message.data(), message.size()), 0);
-    Bytes out(32);
-    ASSERT_EQ(crypthash_tree_final(&t, out.data(), out.size()), 0);
-    EXPECT_EQ(to_hex(out), c.hex);
   }
 }
 

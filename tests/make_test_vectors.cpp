@@ -6,12 +6,14 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "../include/libcrypthash.h"
 #include "model_permutation.h"
 #include "model_sponge.h"
+#include "../spec/tree.h"
 
 namespace crypthash::test {
 namespace {
@@ -139,6 +141,52 @@ void saved_state(Writer &w, const Instance &in, const Pattern &m, uint64_t squee
           "\", \"output_bits\": " + std::to_string(output_bits) + ", \"output\": \"" + hex(rest) + "\"}");
 }
 
+// The tree instances from their definition (libcrypthash/README.md), every node a message of the
+// model's extendable output: X(bits, L) is model_hash of the sponge on a bit string.
+constexpr size_t kTreeChunk = 8192;
+
+Bytes length_encode(uint64_t x) {
+  Bytes out;
+  for (; x != 0; x >>= 8) out.insert(out.begin(), static_cast<uint8_t>(x));
+  out.push_back(static_cast<uint8_t>(out.size()));
+  return out;
+}
+
+// X(node || the top `suffix_bits` bits of `suffix`, output_bits).
+Bytes x_of(const Instance &sponge, Bytes node, uint8_t suffix, unsigned suffix_bits, int64_t output_bits) {
+  const uint64_t bits = 8 * uint64_t{node.size()} + suffix_bits;
+  node.push_back(suffix);
+  return model_hash(sponge, model_permutation, output_bits, node.data(), bits);
+}
+
+Bytes model_tree(const Instance &sponge, const Bytes &message, const Bytes &custom, int64_t output_bits) {
+  Bytes s = message;
+  s.insert(s.end(), custom.begin(), custom.end());
+  const Bytes encoded = length_encode(custom.size());
+  s.insert(s.end(), encoded.begin(), encoded.end());
+  if (s.size() <= kTreeChunk) return x_of(sponge, s, 0xC0, 2, output_bits);  // S || 1 1
+  Bytes node(s.begin(), s.begin() + kTreeChunk);
+  node.insert(node.end(), {0xC0, 0, 0, 0, 0, 0, 0, 0});
+  uint64_t cvs = 0;
+  for (size_t at = kTreeChunk; at < s.size(); at += kTreeChunk, ++cvs) {
+    const Bytes chunk(s.begin() + at, s.begin() + std::min(s.size(), at + kTreeChunk));
+    const Bytes cv = x_of(sponge, chunk, 0xC0, 3, 512);  // S_i || 1 1 0
+    node.insert(node.end(), cv.begin(), cv.end());
+  }
+  const Bytes count = length_encode(cvs);
+  node.insert(node.end(), count.begin(), count.end());
+  node.insert(node.end(), {0xFF, 0xFF});
+  return x_of(sponge, node, 0x40, 2, output_bits);  // N || 0 1
+}
+
+void tree_case(Writer &w, const char *name, const Instance &sponge, const Pattern &m, const Pattern &custom,
+          int64_t output_bits) {
+  const Bytes out = model_tree(sponge, bytes_of(m), bytes_of(custom), output_bits);
+  w.entry("{\"instance\": \"" + std::string(name) + "\", \"message\": " + json(m) + ", \"custom\": " +
+          json(custom) + ", \"output_bits\": " + std::to_string(output_bits) + ", \"output\": \"" +
+          hex(out) + "\"}");
+}
+
 void permutation_case(Writer &w, const Pattern &start, int rounds) {
   Bytes s = bytes_of(start);
   model_permutation(s.data(), rounds);
@@ -166,7 +214,8 @@ int main() {
       "digests: the output of output_bits bits (extendable output) or the digest of the message.",
       "hmac: the MAC of the message under the key, the rate as the block.",
       "saved_states: crypthash_export after the message and `squeezed` output bytes; then output_bits more.",
-      "permutations: the state after `rounds` rounds from the start state."};
+      "permutations: the state after `rounds` rounds from the start state.",
+      "trees: the output_bits bits of output of a tree instance for the message and the customization string."};
   for (size_t i = 0; i < sizeof about / sizeof about[0]; ++i) {
     printf("    \"%s\"%s\n", about[i], i + 1 < sizeof about / sizeof about[0] ? "," : "");
   }
@@ -240,6 +289,31 @@ int main() {
   saved_state(w, instance::xof128, counting_bits(8 * 200 + 5), 0, 8 * 300);
   saved_state(w, instance::xof160, counting(100), 200, 8 * 64);
   saved_state(w, instance::xof128, counting(3), 128, 8 * 40);
+
+  w.begin("trees");
+  // Around the chunk size and over a few chunks, with the customization string empty and not;
+  // the first 256 bits of the last ones are the table of libcrypthash/README.md.
+  const uint64_t B = kTreeChunk;
+  const Pattern no_custom = repeated("00", 0), custom = repeated("6120757365", 40);  // "a use"
+  for (const tree::Tree *t : tree::all) {
+    const int64_t longer = 8 * (2 * int64_t{t->sponge->rate} + 37);
+    for (uint64_t bytes : {uint64_t{0}, uint64_t{1}, B - 2, B - 1, B, B + 1, 2 * B, 4 * B - 1, 4 * B,
+                           4 * B + 1, 5 * B + 17, 9 * B + 3}) {
+      tree_case(w, t->name, *t->sponge, counting(bytes), no_custom, 512);
+      tree_case(w, t->name, *t->sponge, counting(bytes), custom, 512);
+    }
+    // The customization's bytes move the chunk boundary: S of B - 6, B - 5 and B - 4 bytes of message.
+    for (uint64_t bytes : {B - 7, B - 6, B - 5}) tree_case(w, t->name, *t->sponge, counting(bytes), custom, longer);
+    tree_case(w, t->name, *t->sponge, counting(3 * B + 100), custom, longer);
+  }
+  const Pattern doc = repeated("646f63", 24);
+  for (uint64_t bytes : {uint64_t{0}, uint64_t{3}, B - 1, B}) {
+    tree_case(w, "tree128", instance::xof128, counting(bytes), no_custom, 256);
+  }
+  tree_case(w, "tree128", instance::xof128, counting(4 * B + 1), doc, 256);
+  tree_case(w, "tree160", instance::xof160, counting(0), doc, 256);
+  tree_case(w, "tree160", instance::xof160, counting(B), no_custom, 256);
+  tree_case(w, "tree160", instance::xof160, counting(17 * B + 3), no_custom, 256);
 
   w.begin("permutations");
   for (int rounds : {1, 2}) permutation_case(w, repeated("00", 2048), rounds);

@@ -17,6 +17,7 @@
 #include "hashing.h"
 #include "input.h"
 #include "quoting.h"
+#include "tool_instances.h"
 
 namespace crypthash::tool {
 namespace {
@@ -128,7 +129,7 @@ class Checker {
   // output of several instances, or of none (then only extendable output has it, with -l).
   static std::string needs_algorithm(uint64_t bits) {
     std::vector<std::string> defaults, options;
-    for (const Instance *instance : instance::all) {
+    for (const Instance *instance : kInstances) {
       if (default_bits(*instance) == bits) defaults.emplace_back(instance->name);
       if (!instance->fixed_output()) {
         options.push_back(std::string("-a ") + instance->name + " -l " + std::to_string(bits));

@@ -1,4 +1,5 @@
 #include "digest_lines.h"
+#include "tool_instances.h"
 
 #include <iterator>
 
@@ -93,7 +94,7 @@ std::string escape_name(const std::string &name, bool &escaped) {
 
 const Instance *instance_of_default_length(uint64_t bits) {
   const Instance *found = nullptr;
-  for (const Instance *instance : instance::all) {
+  for (const Instance *instance : kInstances) {
     if (default_bits(*instance) != bits) continue;
     if (found != nullptr) return nullptr;
     found = instance;
@@ -180,8 +181,8 @@ std::optional<ChecksumLine> LineParser::parse(std::string line, const Instance *
 
   // Tagged: NAME[-BITS][ ](FILE) = HEX, of -a's instance where given.
   const Instance *const only[] = {rules_.instance};
-  const Instance *const *names = rules_.instance != nullptr ? only : instance::all;
-  const size_t count = rules_.instance != nullptr ? 1 : std::size(instance::all);
+  const Instance *const *names = rules_.instance != nullptr ? only : kInstances;
+  const size_t count = rules_.instance != nullptr ? 1 : std::size(kInstances);
   for (size_t k = 0; k < count; ++k) {
     const Instance *instance = names[k];
     const std::string_view name(instance->name);

@@ -8,6 +8,7 @@
 
 #include "input.h"
 #include "mac_keys.h"
+#include "tree_threads.h"
 
 namespace crypthash::tool {
 
@@ -16,6 +17,7 @@ namespace {
 // The read size of the streamed path, and the largest input that waits for crypthash_hash_many.
 constexpr size_t kChunk = 64 * 1024;
 constexpr size_t kSmall = 16 * 1024;
+static_assert(kChunk % CRYPTHASH_TREE_CHUNK == 0, "a full first read is whole chunks of a tree");
 // Regular files this long are read ahead on a thread of their own, in chunks of this size.
 constexpr uint64_t kReadAheadFrom = 1 << 20;
 constexpr size_t kAheadChunk = 256 * 1024, kAheadSlots = 4;
@@ -54,12 +56,29 @@ void finish(Job &job, crypthash_hasher &h) {
   }
 }
 
+// The output of an input fully absorbed by the tree hasher `t`.
+void finish_tree(Job &job, crypthash_tree_hasher &t) {
+  Outcome &o = job.outcome;
+  int rc = CRYPTHASH_OK;
+  if (held(job.task)) {
+    o.output.resize(output_bytes(job.task));
+    rc = crypthash_tree_final(&t, o.output.data(), o.output.size());
+  } else {
+    o.squeeze = o.tree = true;
+    o.tree_squeezer = t;
+  }
+  if (rc != CRYPTHASH_OK) {
+    o.output.clear();
+    o.failure = library_failure(rc);
+  }
+}
+
 // A job that ran out of memory: reported as such, whatever it had done before.
 void no_memory(Job &job) {
   Outcome &o = job.outcome;
   o.output.clear();
   o.failure.clear();
-  o.squeeze = false;
+  o.squeeze = o.tree = false;
   o.opened = true;
   o.error = ENOMEM;
 }
@@ -68,6 +87,10 @@ void no_memory(Job &job) {
 
 crypthash_instance library_instance(const Instance &instance) {
   return static_cast<crypthash_instance>(crypthash_instance_by_name(instance.name));
+}
+
+bool is_tree(const Instance &instance) {
+  return crypthash_tree_chunk_size(library_instance(instance)) != 0;
 }
 
 void Hashing::wait_for_stdin(uint64_t turn) {
@@ -174,14 +197,16 @@ void Hashing::hash_one(Job &job, std::unique_ptr<unsigned char[]> &chunk, Small 
   o.error = input.open(task.file);
   o.opened = o.error == 0;
   ptrdiff_t n = o.opened ? input.read(chunk.get(), kChunk, o.error) : -1;
-  // crypthash_hash_many takes no key: a MAC streams, whatever the size.
-  if (n >= 0 && static_cast<size_t>(n) <= kSmall && held(task) && task.mac == nullptr) {
+  const bool tree = is_tree(*task.instance);
+  // crypthash_hash_many takes no key: a MAC streams, whatever the size; nor a tree instance.
+  if (n >= 0 && static_cast<size_t>(n) <= kSmall && held(task) && task.mac == nullptr && !tree) {
     release_stdin(job, stdin_released);
     std::vector<std::pair<Job *, std::vector<unsigned char>>> &group = small[{task.instance, task.bits}];
     group.emplace_back(&job, std::vector<unsigned char>(chunk.get(), chunk.get() + n));
     return;
   }
   crypthash_hasher h;
+  crypthash_tree_hasher t;
   crypthash_hmac_hasher m;
   int rc = CRYPTHASH_OK;
   const bool verify = task.mac != nullptr && !task.expected_mac.empty();
@@ -189,16 +214,28 @@ void Hashing::hash_one(Job &job, std::unique_ptr<unsigned char[]> &chunk, Small 
     // Before the copy of the keyed hash, which is wiped; a MAC that is verified is never output.
     if (!verify) o.output.resize(output_bytes(task));
     m = *task.mac;
+  } else if (tree) {
+    rc = crypthash_tree_init(&t, library_instance(*task.instance), nullptr, 0);
   } else {
     rc = crypthash_init(&h, library_instance(*task.instance));
   }
   const auto absorb = [&](const unsigned char *data, size_t bytes) {
     return task.mac != nullptr ? crypthash_hmac_update(&m, data, bytes)
+           : tree              ? crypthash_tree_update(&t, data, bytes)
                                : crypthash_update(&h, data, bytes);
   };
   const bool long_file = task.file != "-" && input.size_hint() >= kReadAheadFrom;
   for (int chunks = 0; n > 0 && rc == CRYPTHASH_OK; ++chunks) {
     rc = absorb(chunk.get(), static_cast<size_t>(n));
+    if (tree && task.threads > 1 && rc == CRYPTHASH_OK && static_cast<size_t>(n) == kChunk &&
+        chunks == 0) {
+      // The first read was whole chunks: the rest on the threads, or (none starting) as below.
+      TreeThreads threads(library_instance(*task.instance), task.threads);
+      if (threads.started()) {
+        rc = threads.absorb(input, t, o.error);
+        break;
+      }
+    }
     if (long_file && static_cast<size_t>(n) == kChunk && chunks == 0) {
       // The rest of a long file on the read-ahead thread, in larger chunks; without one, here.
       ReadAhead ahead(input, kAheadChunk, kAheadSlots);
@@ -232,7 +269,11 @@ void Hashing::hash_one(Job &job, std::unique_ptr<unsigned char[]> &chunk, Small 
     o.failure = library_failure(rc);
     return;
   }
-  finish(job, h);
+  if (tree) {
+    finish_tree(job, t);
+  } else {
+    finish(job, h);
+  }
 }
 
 }  // namespace crypthash::tool

@@ -32,6 +32,7 @@ struct Task {
   const crypthash_hmac_hasher *mac = nullptr;  // --hmac: the keyed hash to copy; null: a digest
   std::vector<unsigned char> expected_mac;     // -c --hmac: compared by crypthash_hmac_verify
   uint64_t stdin_turn = UINT64_MAX;   // inputs named "-" are read in the order given
+  unsigned threads = 1;               // a tree instance: threads that may hash this input
 };
 
 struct Outcome {
@@ -40,7 +41,9 @@ struct Outcome {
   std::string failure;                // read, but not hashed: why
   std::vector<unsigned char> output;  // the output, or empty when `squeezer` holds it
   bool squeeze = false;               // the output is to be squeezed from `squeezer`
+  bool tree = false;                  // ... or, of a tree instance, from `tree_squeezer`
   crypthash_hasher squeezer;
+  crypthash_tree_hasher tree_squeezer;
   bool mac_matches = false;           // -c --hmac: the MAC equals task.expected_mac
 
   bool ok() const { return error == 0 && failure.empty(); }
@@ -77,5 +80,7 @@ class Hashing {
 
 // The libcrypthash value of an instance of the table.
 crypthash_instance library_instance(const Instance &instance);
+// Whether libcrypthash hashes the instance as a tree (the tree calls; chunks on threads).
+bool is_tree(const Instance &instance);
 
 }  // namespace crypthash::tool

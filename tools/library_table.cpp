@@ -11,6 +11,7 @@
 
 #include "../product/product_table.h"
 #include "executable_path.h"
+#include "tool_instances.h"
 
 #ifndef CRYPTHASH_LIBDIR_FROM_BINDIR
 #error "CRYPTHASH_LIBDIR_FROM_BINDIR must give the installed library directory from the tool's"
@@ -34,7 +35,7 @@ const std::vector<LibraryInfo> &built_libraries() {
 
 const Instance *find_instance(const std::string &name) {
   const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  for (const Instance *instance : instance::all) {
+  for (const Instance *instance : kInstances) {
     const std::string_view canonical = instance->name;
     if (name.size() == canonical.size() &&
         std::equal(name.begin(), name.end(), canonical.begin(),

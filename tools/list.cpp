@@ -106,6 +106,22 @@ int list_everything(const Options &opts, const Machine &m,
                             fastest.library == library ? "yes" : "no"});
   }
   console.out(table(library_rows));
+  // The instances as libcrypthash tells them: output, block and, for a tree, its chunk.
+  console.out("instances of libcrypthash (a tree hashes one FILE on the threads of -j):\n");
+  std::vector<std::vector<std::string>> instance_rows = {{"instance", "output", "block", "chunk"}};
+  for (int i = 0; const char *name = crypthash_instance_name(static_cast<crypthash_instance>(i)); ++i) {
+    const auto id = static_cast<crypthash_instance>(i);
+    if (opts.algorithm_given && opts.instance->name != std::string(name)) continue;
+    const size_t chunk = crypthash_tree_chunk_size(id);
+    instance_rows.push_back(
+        {name,
+         crypthash_extendable(id) ? "any, " + std::to_string(8 * crypthash_default_output_size(id)) +
+                                        " bits by default"
+                                  : std::to_string(8 * crypthash_digest_size(id)) + " bits",
+         std::to_string(crypthash_block_size(id)) + " bytes",
+         chunk != 0 ? std::to_string(chunk) + " bytes" : "-"});
+  }
+  console.out(table(instance_rows));
   return 0;
 }
 

@@ -99,7 +99,7 @@ int MacKeys::load(const std::string &file) {
 
 const crypthash_hmac_hasher *MacKeys::begun(const Instance &instance) const {
   const int i = crypthash_instance_by_name(instance.name);
-  return i >= 0 && ready_[i] ? &begun_[i] : nullptr;
+  return i >= 0 && i < CRYPTHASH_INSTANCE_COUNT && ready_[i] ? &begun_[i] : nullptr;
 }
 
 }  // namespace crypthash::tool

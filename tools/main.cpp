@@ -120,6 +120,8 @@ int hash_files(const Options &opts, Libraries &libraries, const MacKeys *keys,
     try {
       Task task = make_task(file, *opts.instance, opts.bits, library);
       if (keys != nullptr) task.mac = keys->begun(*opts.instance);
+      // One input of a tree instance has the threads of -j to itself.
+      if (opts.files.size() == 1) task.threads = opts.jobs;
       run.hash(Item{}, std::move(task));
     } catch (const std::bad_alloc &) {
       // Not queued: what came before is printed first, to keep the order of the files.

@@ -8,8 +8,10 @@
 #include <utility>
 
 #include "digest_lines.h"
+#include "hashing.h"
 #include "libcrypthash.h"
 #include "mac_keys.h"
+#include "tool_instances.h"
 
 namespace crypthash::tool {
 namespace {
@@ -19,7 +21,7 @@ constexpr size_t kHelpWidth = 80;
 
 std::vector<std::string> instance_names() {
   std::vector<std::string> names;
-  for (const Instance *instance : instance::all) names.emplace_back(instance->name);
+  for (const Instance *instance : kInstances) names.emplace_back(instance->name);
   return names;
 }
 
@@ -127,7 +129,7 @@ std::vector<std::string> kernel_names() {
 
 std::vector<std::string> extendable_names() {
   std::vector<std::string> names;
-  for (const Instance *instance : instance::all) {
+  for (const Instance *instance : kInstances) {
     if (!instance->fixed_output()) names.emplace_back(instance->name);
   }
   return names;
@@ -171,7 +173,7 @@ std::string entry(const char *spec, const std::string &text) {
 // "384 bits: sponge384, 768: fsponge768, ...": the plain lines --check reads without -a.
 std::string lengths_without_algorithm() {
   std::vector<std::string> pairs;
-  for (const Instance *instance : instance::all) {
+  for (const Instance *instance : kInstances) {
     const uint64_t bits = default_bits(*instance);
     if (instance_of_default_length(bits) != instance) continue;
     pairs.push_back(std::to_string(bits) + (pairs.empty() ? " bits: " : ": ") + instance->name);
@@ -204,7 +206,8 @@ std::string usage() {
                                         "); the fixed-output instances accept only their own "
                                         "length") +
          entry("-j, --jobs N", "hash up to N files at once (1 to " + std::to_string(kMaxJobs) +
-                                   ", default 1); lines keep the order of the files") +
+                                   ", default 1); lines keep the order of the files. One FILE of "
+                                   "a tree instance is hashed on N threads") +
          entry("    --tag", "print BSD-style lines: NAME-BITS (FILE) = HEX") +
          entry("    --hmac KEYFILE",
                "print or check the MAC of each FILE under the key read whole from KEYFILE "
@@ -424,7 +427,12 @@ bool parse_options(int argc, char **argv, Options &opts, Console &console) {
       opts.bits != 8 * static_cast<uint64_t>(instance.digest)) {
     return usage_error(console, std::string(instance.name) + " has a fixed " +
                                     std::to_string(8 * instance.digest) +
-                                    "-bit digest; -l sets the length of xof128 and xof160");
+                                    "-bit digest; -l sets the length of " +
+                                    join(extendable_names(), " and "));
+  }
+  if (!opts.form.empty() && opts.algorithm_given && is_tree(instance)) {
+    return usage_error(console, std::string("-i: no one-shot library computes ") + instance.name +
+                                    "; libcrypthash does (leave out -i)");
   }
   if (opts.length_given && !opts.form.empty() && opts.bits > kMaxLibraryBits) {
     return usage_error(console, "with -i the length is at most " +

@@ -94,7 +94,9 @@ bool each_output_piece(Outcome &o, uint64_t bytes, Sink sink) {
   std::unique_ptr<unsigned char[]> piece(new unsigned char[kPiece]);
   for (uint64_t left = bytes; left > 0;) {
     const size_t n = static_cast<size_t>(std::min<uint64_t>(left, kPiece));
-    if (crypthash_squeeze(&o.squeezer, piece.get(), n) != CRYPTHASH_OK) return false;
+    const int rc = o.tree ? crypthash_tree_squeeze(&o.tree_squeezer, piece.get(), n)
+                          : crypthash_squeeze(&o.squeezer, piece.get(), n);
+    if (rc != CRYPTHASH_OK) return false;
     if (!sink(piece.get(), n)) return false;
     left -= n;
   }

@@ -77,6 +77,36 @@ int known_answers(const LibraryInfo &info, CryptHashFn hash, std::string &failur
   return count;
 }
 
+// The tree instances' known answers (the trees of product/test_vectors.json) on the kernel in
+// use, in one update and in pieces; returns how many, or sets `failure`.
+int tree_answers(std::string &failure) {
+  int count = 0;
+  for (const test_vectors::Tree &k : test_vectors::kTrees) {
+    ++count;
+    const Bytes msg = test_vectors::bytes_of(k.message), custom = test_vectors::bytes_of(k.custom);
+    const auto id = static_cast<crypthash_instance>(crypthash_instance_by_name(k.instance));
+    for (size_t piece : {msg.size() + 1, size_t{1000}}) {
+      crypthash_tree_hasher t;
+      int rc = crypthash_tree_init(&t, id, custom.data(), custom.size());
+      for (size_t at = 0; rc == CRYPTHASH_OK && at < msg.size(); at += piece) {
+        rc = crypthash_tree_update(&t, msg.data() + at, std::min(piece, msg.size() - at));
+      }
+      Bytes out(static_cast<size_t>(k.output_bits / 8));
+      if (rc == CRYPTHASH_OK) rc = crypthash_tree_final(&t, out.data(), out.size());
+      const std::string what = std::string(k.instance) + " known answer " + std::to_string(count) +
+                               " (" + std::to_string(msg.size()) + " bytes, in pieces of " +
+                               std::to_string(std::min(piece, msg.size())) + ")";
+      if (rc != CRYPTHASH_OK) {
+        failure = what + ": " + crypthash_strerror(rc);
+      } else if (to_hex(out.data(), out.size()) != k.output) {
+        failure = what + ": got " + to_hex(out.data(), out.size()) + ", want " + k.output;
+      }
+      if (!failure.empty()) return count;
+    }
+  }
+  return count;
+}
+
 // Random messages of random bit lengths over the first three blocks, from an odd address,
 // with random bits below a final partial byte (which every library must ignore).
 void random_messages(const LibraryInfo &info, CryptHashFn hash, CryptHashFn ref,
@@ -206,6 +236,7 @@ SelftestCounts run_selftest(const std::vector<const LibraryInfo *> &libraries,
         }
       }
     }
+    if (failure.empty()) answers += tree_answers(failure);
     if (failure.empty()) {
       fprintf(out, "passed: %d known answers and %d random messages, one-shot and streamed\n",
               answers, 2 * kRandomMessages * CRYPTHASH_INSTANCE_COUNT);

@@ -495,7 +495,8 @@ TEST_F(Check, LengthWithoutAlgorithmIsForTaggedLines) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "crypthash: plain.sums: 1: a 64-bit digest without a tag is the default of no "
-                   "instance: check it with -a xof128 -l 64 or -a xof160 -l 64\n"
+                   "instance: check it with -a xof128 -l 64, -a xof160 -l 64, -a tree128 -l 64 or "
+                   "-a tree160 -l 64\n"
                    "crypthash: WARNING: 1 line could not be checked\n");
   r = run({"-c", "-a", "xof128", "-l", "64", "plain.sums"});
   EXPECT_EQ(r.status, 0) << r.err;
@@ -517,14 +518,15 @@ TEST_F(Check, PlainLinesWithoutAlgorithm) {
       {{"-a", "fsponge768"}, "m: OK\n", "", 0},
       {{"-a", "fsponge1024"}, "m: OK\n", "", 0},
       {{"-a", "sponge512"}, "",
-       "crypthash: sums: 1: a 512-bit digest without a tag may be sponge512, xof128 or xof160: "
-       "give -a NAME to check it\n" + not_checked, 1},
+       "crypthash: sums: 1: a 512-bit digest without a tag may be sponge512, xof128, xof160, "
+       "tree128 or tree160: give -a NAME to check it\n" + not_checked, 1},
       {{"-a", "xof160"}, "",
-       "crypthash: sums: 1: a 512-bit digest without a tag may be sponge512, xof128 or xof160: "
-       "give -a NAME to check it\n" + not_checked, 1},
+       "crypthash: sums: 1: a 512-bit digest without a tag may be sponge512, xof128, xof160, "
+       "tree128 or tree160: give -a NAME to check it\n" + not_checked, 1},
       {{"-a", "xof128", "-l", "256"}, "",
        "crypthash: sums: 1: a 256-bit digest without a tag is the default of no instance: check "
-       "it with -a xof128 -l 256 or -a xof160 -l 256\n" + not_checked, 1},
+       "it with -a xof128 -l 256, -a xof160 -l 256, -a tree128 -l 256 or -a tree160 -l 256\n" +
+           not_checked, 1},
       // Of sponge384's length, so checked with it, and not its digest (a message longer than
       // the blocks of either).
       {{"-a", "xof128", "-l", "384"}, "m: FAILED\n",
@@ -755,9 +757,10 @@ TEST_F(Tool, HelpNamesTheInstancesFormsAndLevelsOfTheBuild) {
     return text;
   };
   std::vector<std::string> instances, extendable, levels;
-  for (const Instance *instance : instance::all) {
-    instances.push_back(instance->name);
-    if (!instance->fixed_output()) extendable.push_back(instance->name);
+  // Every instance of libcrypthash, the tree instances too.
+  for (int i = 0; const char *name = crypthash_instance_name(static_cast<crypthash_instance>(i)); ++i) {
+    instances.push_back(name);
+    if (crypthash_extendable(static_cast<crypthash_instance>(i))) extendable.push_back(name);
   }
   for (cpu::Level level : cpu::kLevels) levels.push_back(cpu::level_name(level));
   for (const std::string &want :
@@ -1027,6 +1030,181 @@ TEST_F(Tool, PipeOf1GiBInConstantMemory) {
   EXPECT_EQ(read(".stderr"), "");
   ASSERT_GT(peak_kb, 0) << "no VmHWM in /proc/" << pid << "/status";
   EXPECT_LT(peak_kb, 64 * 1000) << "peak resident memory in kB";
+}
+
+// ---- Tree instances -----------------------------------------------------------------------
+
+// The output of a tree instance from libcrypthash's tree calls, in one update.
+std::string tree_digest(crypthash_instance id, const std::string &message, size_t bytes = 64) {
+  crypthash_tree_hasher t;
+  Bytes out(bytes);
+  if (crypthash_tree_init(&t, id, nullptr, 0) != 0 ||
+      crypthash_tree_update(&t, message.data(), message.size()) != 0 ||
+      crypthash_tree_final(&t, out.data(), out.size()) != 0) {
+    return "refused";
+  }
+  return hex(out);
+}
+
+const std::pair<const char *, crypthash_instance> kTreeInstances[] = {
+    {"tree128", CRYPTHASH_TREE128}, {"tree160", CRYPTHASH_TREE160}};
+
+// Sizes around the chunk and the 64 KiB read, and files of several MiB: each alone with -j 1, 2
+// and 4 (one file of a tree is hashed on the threads of -j) gives the library's digest, and all
+// of them at once with -j 4, with standard input among them, the same lines; so does --tag and
+// -l, and the kernels each with one file on three threads.
+TEST_F(Tool, TreeDigestsEqualTheLibrary) {
+  const size_t B = crypthash_tree_chunk_size(CRYPTHASH_TREE128);
+  ASSERT_EQ(B, 8192u);
+  std::vector<std::pair<std::string, std::string>> files;
+  for (size_t n : {size_t{0}, size_t{1}, B - 1, B, B + 1, size_t{65535}, size_t{65536}, size_t{65537}, 65536 + 3 * B + 5,
+                   size_t{(1 << 20) - 1}, size_t{(3 << 20) + 17}, size_t{6 << 20}}) {
+    files.emplace_back(std::to_string(n) + " bytes", counter(n));
+  }
+  for (const auto &[name, id] : kTreeInstances) {
+    std::string all;
+    std::vector<std::string> args = {"-a", name, "-j", "4"};
+    for (const auto &[file, content] : files) {
+      write(file, content);
+      const std::string line = tree_digest(id, content) + "  " + file + "\n";
+      for (const char *jobs : {"1", "2", "4"}) {
+        const Result r = run({"-a", name, "-j", jobs, file});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, line) << name << ", " << file << ", -j " << jobs;
+        EXPECT_EQ(r.err, "");
+      }
+      all += line;
+      args.push_back(file);
+    }
+    const std::string piped = counter((2 << 20) + 3);
+    args.push_back("-");
+    EXPECT_EQ(run(args, piped).out, all + tree_digest(id, piped) + "  -\n") << name;
+    EXPECT_EQ(run({"-a", name, "-j", "4"}, piped).out, tree_digest(id, piped) + "  -\n")
+        << name << ": standard input alone, on the threads";
+
+    const auto &[big, content] = files.back();
+    EXPECT_EQ(run({"-a", name, "-j", "3", "--tag", "-l", "1000", big}).out,
+              std::string(name) + "-1000 (" + big + ") = " + tree_digest(id, content, 125) + "\n");
+    for (const std::string &k : kernels()) {
+      if (!crypthash_kernel_supported(k.c_str())) continue;
+      EXPECT_EQ(run({"-a", name, "--kernel", k, "-j", "3", big}).out,
+                tree_digest(id, content) + "  " + big + "\n") << name << ", kernel " << k;
+    }
+  }
+  // An output longer than the tool holds is squeezed as it is written.
+  Bytes want(1 << 17);
+  crypthash_tree_hasher t;
+  ASSERT_EQ(crypthash_tree_init(&t, CRYPTHASH_TREE160, nullptr, 0), 0);
+  ASSERT_EQ(crypthash_tree_update(&t, "abc", 3), 0);
+  ASSERT_EQ(crypthash_tree_squeeze(&t, want.data(), want.size()), 0);
+  const Result r = run({"-a", "tree160", "-l", std::to_string(8 * want.size()), "--raw"}, "abc");
+  EXPECT_EQ(hex(Bytes(r.out.begin(), r.out.end())), hex(want));
+}
+
+// --check of tree lines: tagged lines name their instance; a plain line is checked with -a, and
+// without it a 512-bit one cannot be told from the other instances of that default length.
+TEST_F(Tool, TreeCheck) {
+  write("small", counter(1000));  // longer than a block of either sponge, so the two trees differ
+  write("big", counter((1 << 20) + 5 * 8192 + 7));
+  std::string tagged;
+  for (const auto &[name, id] : kTreeInstances) {
+    tagged += run({"-a", name, "--tag", "small", "big"}).out;
+    tagged += run({"-a", name, "--tag", "-l", "64", "small"}).out;
+  }
+  write("tagged.sums", tagged);
+  Result r = run({"-c", "-j", "3", "tagged.sums"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "small: OK\nbig: OK\nsmall: OK\nsmall: OK\nbig: OK\nsmall: OK\n");
+  r = run({"-c", "-a", "tree160", "tagged.sums"});
+  EXPECT_EQ(r.out, "small: OK\nbig: OK\nsmall: OK\n") << "-a checks its own lines only";
+  EXPECT_EQ(r.err, "crypthash: WARNING: 3 lines are improperly formatted\n");
+
+  write("big", counter((1 << 20) + 5 * 8192 + 6));
+  r = run({"-c", "tagged.sums"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "small: OK\nbig: FAILED\nsmall: OK\nsmall: OK\nbig: FAILED\nsmall: OK\n");
+
+  write("plain.sums", run({"-a", "tree128", "small"}).out);
+  r = run({"-c", "-a", "tree128", "plain.sums"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "small: OK\n");
+  EXPECT_EQ(run({"-c", "-a", "tree160", "plain.sums"}).out, "small: FAILED\n");
+  r = run({"-c", "plain.sums"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "crypthash: plain.sums: 1: a 512-bit digest without a tag may be sponge512, "
+                   "xof128, xof160, tree128 or tree160: give -a NAME to check it\n"
+                   "crypthash: WARNING: 1 line could not be checked\n");
+}
+
+// What the tree instances do not offer is refused before anything is read: a MAC, -i.
+TEST_F(Tool, TreeRefusals) {
+  write("f", "x");
+  write("k", "key");
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"-a", "tree128", "--hmac", "k", "f"},
+       std::string("tree128 has no HMAC: ") + crypthash_strerror(CRYPTHASH_ERROR_MODE)},
+      {{"-c", "-a", "tree160", "--hmac", "k", "f"},
+       std::string("tree160 has no HMAC: ") + crypthash_strerror(CRYPTHASH_ERROR_MODE)},
+      {{"-a", "tree128", "-i", "ref", "f"}, "-i: no one-shot library computes tree128"},
+      {{"-a", "TREE160", "-i", "fast", "f"}, "-i: no one-shot library computes tree160"},
+      {{"-a", "tree128", "-l", "12", "f"}, "invalid length '12'"},
+  };
+  for (const auto &[args, message] : cases) {
+    const Result r = run(args);
+    EXPECT_EQ(r.status, 1) << args[1];
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("crypthash: " + message, 0), 0u) << "got: " << r.err;
+  }
+  // A tree line checked with -i: no library serves it, and the line says so.
+  write("sums", run({"-a", "tree128", "--tag", "f"}).out);
+  const Result r = run({"-c", "-i", "ref", "sums"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("tree128"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
+}
+
+// One tree file on the threads of -j stays in the memory class of one job, and where threads
+// cannot start or memory runs out it is hashed on the tool's own thread or reported, never
+// aborted.
+TEST_F(Tool, TreeThreadsInBoundedMemoryAndWithoutThreads) {
+  const std::string content = counter((8 << 20) + 3);
+  write("big", content);
+  const std::string want = tree_digest(CRYPTHASH_TREE128, content) + "  big\n";
+#ifndef CRYPTHASH_SANITIZED
+  // Peak resident memory from the kernel's account of the finished child, in kB.
+  const auto peak_kb = [&](const char *jobs) {
+    const int fds[3] = {open("/dev/null", O_RDONLY | O_CLOEXEC),
+                        open(path(".stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600),
+                        open(path(".stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)};
+    const pid_t pid = start(tool_, {"-a", "tree128", "-j", jobs, "big"}, fds);
+    for (int fd : fds) close(fd);
+    int wstatus = 0;
+    rusage usage{};
+    wait4(pid, &wstatus, 0, &usage);
+    EXPECT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0) << read(".stderr");
+    EXPECT_EQ(read(".stdout"), want) << "-j " << jobs;
+    return usage.ru_maxrss;
+  };
+  const long one = peak_kb("1"), sixteen = peak_kb("16");
+  EXPECT_LT(sixteen, one + 3 * 1024) << "kB with -j 16, against " << one << " with -j 1";
+
+  const std::vector<std::pair<std::vector<std::string>, bool>> faults = {
+      {{std::string("LD_PRELOAD=") + CRYPTHASH_FAULT_SHIM, "CRYPTHASH_SHIM_THREADS=fail"}, true},
+      {{std::string("LD_PRELOAD=") + CRYPTHASH_FAULT_SHIM, "CRYPTHASH_SHIM_FAIL_FROM=4096",
+        "CRYPTHASH_SHIM_FAIL_EVERY=3"}, false}};
+  for (const auto &[env, must_pass] : faults) {
+    for (const char *jobs : {"2", "8"}) {
+      const Result r = run_program(tool_, {"-a", "tree128", "-j", jobs, "big"}, "", "", env);
+      if (must_pass || r.status == 0) {
+        EXPECT_EQ(r.status, 0) << env.back() << ": " << r.err;
+        EXPECT_EQ(r.out, want) << env.back() << ", -j " << jobs;
+      } else {
+        EXPECT_EQ(r.status, 1) << env.back();
+        EXPECT_EQ(r.err, "crypthash: big: Cannot allocate memory\n") << env.back();
+      }
+    }
+  }
+#endif
 }
 
 // -j N hashes several files at once and keeps their lines, and the errors, in the order given;

@@ -18,8 +18,12 @@ endif()
 
 # Compiler flags of each processor level, by architecture. No code tests the CPU at run time: a
 # library needs the level it is built for. The first level of each list is the architecture's
-# baseline. Both tables are kept whatever the build's architecture, for the Node.js package's
-# build file, which serves both (node/CMakeLists.txt).
+# baseline; the order and the names are those of platform/cpu_features_<arch>.h. Every table is
+# kept whatever the build's architecture: the Node.js package's build file serves x86-64 and
+# aarch64 (node/CMakeLists.txt), and the WebAssembly modules are wasm32 (node/wasm/).
+set(CRYPTHASH_LEVELS_wasm32 wasm32 wasm_simd128)
+set(CRYPTHASH_LEVEL_FLAGS_wasm32       "")
+set(CRYPTHASH_LEVEL_FLAGS_wasm_simd128 -msimd128)
 set(CRYPTHASH_LEVELS_aarch64 armv8 armv8_sha3)
 set(CRYPTHASH_LEVEL_FLAGS_armv8      -march=armv8-a)
 set(CRYPTHASH_LEVEL_FLAGS_armv8_sha3 -march=armv8.2-a+sha3)

@@ -1,7 +1,9 @@
-// Register-resident permutation and streaming feed-forward driver. The sixteen lanes stay in
-// 128-bit vector registers for the whole hash; full blocks are XORed in straight from the
-// caller's buffer and only the final partial block is copied, into a stack buffer. Built once
-// per feed-forward instance (CRYPTHASH_INSTANCE) and per processor level.
+// Register-resident permutation and streaming feed-forward driver. The sixteen lanes live in
+// 128-bit vector registers from the first block to the last, except that each round's lane
+// rotation passes lanes 4 to 15 (columns 1 to 3) through a bank on the stack and back
+// (kernels/simd128/bank_rounds.h); column 0 never leaves the registers. Full blocks are XORed in
+// straight from the caller's buffer and only the final partial block is copied, into a stack
+// buffer. Built once per feed-forward instance (CRYPTHASH_INSTANCE) and per processor level.
 #include <stdint.h>
 #include <string.h>
 

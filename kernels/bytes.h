@@ -1,5 +1,6 @@
-// The byte moves that the kernels and the sponge share, and the kernel base for forms that hold
-// the state as its 256 bytes. Nothing here calls the runtime library.
+// The byte moves of the sponge driver's final block (also used by the kernels on 64-bit words and
+// by libcrypthash's hasher), and the base of the kernels that hold the state as its 256 bytes in
+// memory (kernels/words64/ and kernels/simd256/). Nothing here calls the runtime library.
 #pragma once
 
 #if defined(__SSE2__)
@@ -98,7 +99,7 @@ CRYPTHASH_ALWAYS_INLINE void clear(unsigned char (&buffer)[N]) {
 
 // ---- Kernels over the state's 256 bytes ---------------------------------------------------------
 
-// The lanes as the 256 bytes of the state, for forms whose permutation works in memory. Such a
+// The lanes as the 256 bytes of the state, for kernels whose permutation works in memory. Such a
 // kernel derives from ByteStateKernel<Instance> and adds permute (and absorb_block where it XORs
 // blocks its own way).
 struct alignas(32) StateBytes {

@@ -148,7 +148,7 @@ struct GroupOfMessages {
 // Defines the table crypthash::lib::kernel_<name> of a kernel unit with forms of several states:
 // Single, Four and Two are templates on the instance giving its single-, four- and two-state
 // kernels.
-#define CRYPTHASH_DEFINE_KERNEL_WITH_GROUPS(name, needs, Single, Four, Two)                     \
+#define CRYPTHASH_DEFINE_KERNEL_WITH_GROUPS(name, Single, Four, Two)                            \
   namespace {                                                                                \
   template <const ::crypthash::Instance &I>                                                   \
   struct UnitKernel : Single<I> {};                                                           \
@@ -163,6 +163,9 @@ struct GroupOfMessages {
   namespace crypthash::lib {                                                                  \
   extern const Kernel kernel_##name;                                                          \
   constexpr Kernel kernel_##name = with_chunks4<UnitKernel, UnitKernel4>(                     \
-      with_groups<UnitGroup>(make_kernel<UnitKernel>(#name, needs)));                         \
+      with_groups<UnitGroup>(                                                                 \
+          make_kernel<UnitKernel>(#name, ::crypthash::cpu::compiled_features())));            \
   static_assert(complete(kernel_##name), "an entry point of every instance");                 \
+  static_assert(::crypthash::cpu::level_needs(kernel_##name.needs),                           \
+                "a kernel unit is built with the flags of one processor level");              \
   }

@@ -60,7 +60,7 @@ const Instance &instance_of(int instance) { return *instance::all[instance]; }
 unsigned char *state_of(crypthash_hasher *h) { return reinterpret_cast<unsigned char *>(h->state_); }
 
 // Copies of fewer bytes than a block, inline: a call of memcpy would cost as much as the copy.
-constexpr int kLargestRate = 160;
+constexpr int kLargestRate = instance::largest_rate();
 static_assert(kLargestRate < 2 * top_bit(kLargestRate), "copy_tail moves fewer than twice its chunk");
 void copy_short(unsigned char *dst, const unsigned char *src, size_t n) {
   copy_tail<top_bit(kLargestRate)>(dst, src, n);

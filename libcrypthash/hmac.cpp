@@ -29,7 +29,7 @@ constexpr size_t largest_key_block() {
   return n;
 }
 constexpr size_t kLargestKeyBlock = largest_key_block();
-constexpr size_t kLargestDigest = 128;
+constexpr size_t kLargestDigest = instance::largest_digest();
 static_assert(sizeof(crypthash_hmac_hasher) == CRYPTHASH_HMAC_HASHER_SIZE, "the documented size");
 static_assert(alignof(crypthash_hmac_hasher) == alignof(uint64_t), "the documented alignment");
 

@@ -4,8 +4,11 @@
 // calls as its 256 canonical bytes, so any kernel can continue a hash that another one began.
 //
 // A kernel unit defines its table with one line, the shared kernel naming the instance I,
-//   CRYPTHASH_DEFINE_KERNEL(avx2, crypthash::cpu::kAvx2, ::crypthash::simd256::Kernel256<I>)
-// and its name joins the build's list with one line (libcrypthash/CMakeLists.txt), fastest first.
+//   CRYPTHASH_DEFINE_KERNEL(avx2, ::crypthash::simd256::Kernel256<I>)
+// and its name and processor level join the build's table with one line
+// (cmake/CryptHashLibraryUnits.cmake), fastest first. What the kernel needs of the processor is
+// what its level's flags let the compiler use (cpu::compiled_features()), so it is never written
+// twice.
 #pragma once
 
 #include <stddef.h>
@@ -47,7 +50,7 @@ struct InstanceOps {
 
 struct Kernel {
   const char *name;
-  uint32_t needs;  // cpu::Feature bits the processor and the operating system must both have
+  uint32_t needs;  // the cpu::Feature bits its unit was compiled for, which the machine must have
   InstanceOps ops[kInstanceCount];
 };
 
@@ -161,15 +164,18 @@ constexpr bool complete(const Kernel &k) {
 }  // namespace crypthash::lib
 
 // Defines the table crypthash::lib::kernel_<name> of a kernel unit over the shared kernel given
-// after `needs`, in which I names the instance. A unit with forms of several states uses
+// after the name, in which I names the instance. A unit with forms of several states uses
 // CRYPTHASH_DEFINE_KERNEL_WITH_GROUPS (four_messages.h) instead.
-#define CRYPTHASH_DEFINE_KERNEL(name, needs, ...)                                        \
+#define CRYPTHASH_DEFINE_KERNEL(name, ...)                                               \
   namespace {                                                                           \
   template <const ::crypthash::Instance &I>                                              \
   struct UnitKernel : __VA_ARGS__ {};                                                    \
   }                                                                                     \
   namespace crypthash::lib {                                                             \
   extern const Kernel kernel_##name;                                                     \
-  constexpr Kernel kernel_##name = make_kernel<UnitKernel>(#name, needs);                \
+  constexpr Kernel kernel_##name =                                                       \
+      make_kernel<UnitKernel>(#name, ::crypthash::cpu::compiled_features());             \
   static_assert(complete(kernel_##name), "an entry point of every instance");            \
+  static_assert(::crypthash::cpu::level_needs(kernel_##name.needs),                      \
+                "a kernel unit is built with the flags of one processor level");         \
   }

@@ -2,4 +2,4 @@
 #include "../kernels/simd256/kernel256.h"
 #include "kernel.h"
 
-CRYPTHASH_DEFINE_KERNEL(avx2, crypthash::cpu::kAvx2, ::crypthash::simd256::Kernel256<I>)
+CRYPTHASH_DEFINE_KERNEL(avx2, ::crypthash::simd256::Kernel256<I>)

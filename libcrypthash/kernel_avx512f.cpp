@@ -19,7 +19,4 @@ template <const crypthash::Instance &I>
 using Two = crypthash::simd512::Kernel512x2<I, crypthash::simd512::RotationAvx512F>;
 }  // namespace
 
-CRYPTHASH_DEFINE_KERNEL_WITH_GROUPS(avx512f,
-                                    cpu::kAvx2 | cpu::kAvx512f | cpu::kAvx512vl |
-                                        cpu::kAvx512bw | cpu::kAvx512dq,
-                                    Single, Four, Two)
+CRYPTHASH_DEFINE_KERNEL_WITH_GROUPS(avx512f, Single, Four, Two)

@@ -19,7 +19,4 @@ template <const crypthash::Instance &I>
 using Two = crypthash::simd512::Kernel512x2<I, crypthash::simd512::RotationVbmi2>;
 }  // namespace
 
-CRYPTHASH_DEFINE_KERNEL_WITH_GROUPS(avx512vbmi2,
-                                    cpu::kAvx2 | cpu::kAvx512f | cpu::kAvx512vl |
-                                        cpu::kAvx512bw | cpu::kAvx512dq | cpu::kAvx512vbmi2,
-                                    Single, Four, Two)
+CRYPTHASH_DEFINE_KERNEL_WITH_GROUPS(avx512vbmi2, Single, Four, Two)

@@ -8,5 +8,4 @@
 #endif
 
 CRYPTHASH_DEFINE_KERNEL(avx512vl,
-                        crypthash::cpu::kAvx2 | crypthash::cpu::kAvx512f | crypthash::cpu::kAvx512vl,
                         ::crypthash::simd128::Kernel128<I, ::crypthash::simd128::FourRoundPasses>)

@@ -3,4 +3,4 @@
 #include "../kernels/neon/kernel_neon.h"
 #include "kernel.h"
 
-CRYPTHASH_DEFINE_KERNEL(neon, crypthash::cpu::kAsimd, ::crypthash::neon::KernelNeon<I>)
+CRYPTHASH_DEFINE_KERNEL(neon, ::crypthash::neon::KernelNeon<I>)

@@ -7,5 +7,4 @@
 #error "kernel_neon_sha3.cpp is built with the SHA3 extension"
 #endif
 
-CRYPTHASH_DEFINE_KERNEL(neon_sha3, crypthash::cpu::kAsimd | crypthash::cpu::kSha3,
-                        ::crypthash::neon::KernelNeon<I>)
+CRYPTHASH_DEFINE_KERNEL(neon_sha3, ::crypthash::neon::KernelNeon<I>)

@@ -3,5 +3,5 @@
 #include "../kernels/simd128/kernel128.h"
 #include "kernel.h"
 
-CRYPTHASH_DEFINE_KERNEL(sse2, crypthash::cpu::kSse2,
+CRYPTHASH_DEFINE_KERNEL(sse2,
                         ::crypthash::simd128::Kernel128<I, ::crypthash::simd128::FourRoundPasses>)

@@ -59,7 +59,7 @@ uint64_t get64(const unsigned char *p) {
 
 // The check value over everything before it: the start of the sponge384 digest.
 void check_value(const unsigned char *saved, unsigned char out[kCheckBytes]) {
-  unsigned char digest[48];
+  unsigned char digest[instance::sponge384.digest];
   crypthash_hash(CRYPTHASH_SPONGE384, saved, 8 * uint64_t{kCheckAt}, digest, 8 * sizeof digest);
   memcpy(out, digest, kCheckBytes);
 }

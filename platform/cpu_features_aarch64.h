@@ -27,11 +27,41 @@ struct Features {
   bool sha3 = false;   // EOR3, BCAX (needs ASIMD as well)
 };
 
-// The instruction sets code can need, as bits.
-enum FeatureBit : uint32_t {
-  kAsimd = 1u << 0,
-  kSha3 = 1u << 1,
+// The processor's features as code needs them, one bit each (bit()).
+enum class Feature : unsigned { asimd, sha3 };
+inline constexpr Feature kFeatures[] = {Feature::asimd, Feature::sha3};
+constexpr uint32_t bit(Feature f) { return 1u << static_cast<unsigned>(f); }
+
+// The levels code is built for, in increasing order, with the features each adds to those of
+// the levels before it; their compiler flags are in cmake/CryptHash.cmake. armv8: ARMv8-A with
+// Advanced SIMD; armv8_sha3: and the SHA3 extension.
+enum class Level { armv8, armv8_sha3 };
+inline constexpr Level kLevels[] = {Level::armv8, Level::armv8_sha3};
+struct LevelRow {
+  Level level;
+  const char *name;   // the build's spelling
+  const char *title;  // the processor feature, for people
+  uint32_t adds;
 };
+inline constexpr LevelRow kLevelRows[] = {
+    {Level::armv8, "armv8", "ARMv8-A Advanced SIMD", bit(Feature::asimd)},
+    {Level::armv8_sha3, "armv8_sha3", "ARMv8.2-A SHA3", bit(Feature::sha3)},
+};
+
+namespace {
+// The features the including unit's compiler flags let it use, which its code therefore needs
+// (internal to each unit, as each has its own flags).
+constexpr uint32_t compiled_features() {
+  uint32_t bits = 0;
+#if defined(__ARM_NEON)
+  bits |= bit(Feature::asimd);
+#endif
+#if defined(__ARM_FEATURE_SHA3)
+  bits |= bit(Feature::sha3);
+#endif
+  return bits;
+}
+}  // namespace
 
 inline HwcapWords read_words() {
   HwcapWords w;
@@ -48,19 +78,16 @@ inline Features parse(const HwcapWords &w) {
 
 inline Features probe_features() { return parse(read_words()); }
 
-// The FeatureBit bits this machine can run. The SHA3 instructions are Advanced SIMD
-// instructions: without ASIMD neither is usable.
+// The features this machine can use. The SHA3 instructions are Advanced SIMD instructions:
+// without ASIMD neither is usable.
 inline uint32_t usable(const Features &f) {
   uint32_t bits = 0;
   if (!f.asimd) return bits;
-  bits |= kAsimd;
-  if (f.sha3) bits |= kSha3;
+  bits |= bit(Feature::asimd);
+  if (f.sha3) bits |= bit(Feature::sha3);
   return bits;
 }
 
 inline uint32_t usable() { return usable(probe_features()); }
-
-// Whether every bit of `needs` is usable here.
-inline bool runs(uint32_t needs, uint32_t usable_bits) { return (needs & ~usable_bits) == 0; }
 
 }  // namespace crypthash::cpu

@@ -18,10 +18,37 @@ struct Features {
   bool simd128 = false;  // 128-bit SIMD (v128 and its operations)
 };
 
-// The instruction sets code can need, as bits.
-enum FeatureBit : uint32_t {
-  kSimd128 = 1u << 0,
+// The features code can need, one bit each (bit()).
+enum class Feature : unsigned { simd128 };
+inline constexpr Feature kFeatures[] = {Feature::simd128};
+constexpr uint32_t bit(Feature f) { return 1u << static_cast<unsigned>(f); }
+
+// The levels code is built for, in increasing order, with the features each adds to those of
+// the levels before it; their compiler flags are in cmake/CryptHash.cmake. wasm32: WebAssembly
+// 1.0; wasm_simd128: and the SIMD128 instructions.
+enum class Level { wasm32, wasm_simd128 };
+inline constexpr Level kLevels[] = {Level::wasm32, Level::wasm_simd128};
+struct LevelRow {
+  Level level;
+  const char *name;   // the build's spelling
+  const char *title;  // the processor feature, for people
+  uint32_t adds;
 };
+inline constexpr LevelRow kLevelRows[] = {
+    {Level::wasm32, "wasm32", "WebAssembly", 0},
+    {Level::wasm_simd128, "wasm_simd128", "WebAssembly SIMD128", bit(Feature::simd128)},
+};
+
+namespace {
+// The features the including unit's compiler flags let it use (internal to each unit).
+constexpr uint32_t compiled_features() {
+#if defined(__wasm_simd128__)
+  return bit(Feature::simd128);
+#else
+  return 0;
+#endif
+}
+}  // namespace
 
 inline WasmWords read_words() {
   WasmWords w;
@@ -39,11 +66,8 @@ inline Features parse(const WasmWords &w) {
 
 inline Features probe_features() { return parse(read_words()); }
 
-inline uint32_t usable(const Features &f) { return f.simd128 ? kSimd128 : 0u; }
+inline uint32_t usable(const Features &f) { return f.simd128 ? bit(Feature::simd128) : 0u; }
 
 inline uint32_t usable() { return usable(probe_features()); }
-
-// Whether every bit of `needs` is usable here.
-inline bool runs(uint32_t needs, uint32_t usable_bits) { return (needs & ~usable_bits) == 0; }
 
 }  // namespace crypthash::cpu

@@ -42,18 +42,81 @@ struct Features {
   bool os_avx512 = false;  // opmask, the upper halves of ZMM0-15 and ZMM16-31
 };
 
-// The instruction sets code can need, as bits: each is usable only when the processor has the
-// instructions and the operating system saves the registers they use.
-enum FeatureBit : uint32_t {
-  kSse2 = 1u << 0,
-  kAvx = 1u << 1,
-  kAvx2 = 1u << 2,
-  kAvx512f = 1u << 3,
-  kAvx512vl = 1u << 4,
-  kAvx512bw = 1u << 5,
-  kAvx512dq = 1u << 6,
-  kAvx512vbmi2 = 1u << 7,
+// The processor's features as code needs them: the instruction sets, and the register state the
+// operating system saves (AVX needs the YMM state, AVX-512 the opmask and ZMM state as well).
+// One bit each (bit()) in a word of needs or of usable features.
+enum class Feature : unsigned {
+  sse2,
+  avx,
+  avx2,
+  avx512f,
+  avx512vl,
+  avx512bw,
+  avx512dq,
+  avx512vbmi2,
+  ymm_state,         // XCR0: XMM and YMM registers
+  opmask_zmm_state,  // XCR0: opmask registers, upper halves of ZMM0-15, ZMM16-31
 };
+inline constexpr Feature kFeatures[] = {
+    Feature::sse2,     Feature::avx,      Feature::avx2,      Feature::avx512f,
+    Feature::avx512vl, Feature::avx512bw, Feature::avx512dq,  Feature::avx512vbmi2,
+    Feature::ymm_state, Feature::opmask_zmm_state};
+constexpr uint32_t bit(Feature f) { return 1u << static_cast<unsigned>(f); }
+
+// The levels code is built for, in increasing order, with the features each adds to those of
+// the levels before it; their compiler flags are in cmake/CryptHash.cmake, in the same order.
+enum class Level { sse2, avx, avx2, avx512, avx512bw, vbmi2 };
+inline constexpr Level kLevels[] = {Level::sse2,   Level::avx,      Level::avx2,
+                                    Level::avx512, Level::avx512bw, Level::vbmi2};
+struct LevelRow {
+  Level level;
+  const char *name;   // the build's spelling
+  const char *title;  // the processor feature, for people
+  uint32_t adds;
+};
+inline constexpr LevelRow kLevelRows[] = {
+    {Level::sse2, "sse2", "SSE2", bit(Feature::sse2)},
+    {Level::avx, "avx", "AVX", bit(Feature::avx) | bit(Feature::ymm_state)},
+    {Level::avx2, "avx2", "AVX2", bit(Feature::avx2)},
+    {Level::avx512, "avx512", "AVX-512VL",
+     bit(Feature::avx512f) | bit(Feature::avx512vl) | bit(Feature::opmask_zmm_state)},
+    {Level::avx512bw, "avx512bw", "AVX-512BW/DQ", bit(Feature::avx512bw) | bit(Feature::avx512dq)},
+    {Level::vbmi2, "vbmi2", "AVX-512 VBMI2", bit(Feature::avx512vbmi2)},
+};
+
+namespace {
+// The features the including unit's compiler flags let it use, which its code therefore needs.
+// Each unit has its own flags, so this is internal to each (no definition is shared). A unit
+// built with a level's flags gets exactly that level's needs().
+constexpr uint32_t compiled_features() {
+  uint32_t bits = 0;
+#if defined(__SSE2__)
+  bits |= bit(Feature::sse2);
+#endif
+#if defined(__AVX__)
+  bits |= bit(Feature::avx) | bit(Feature::ymm_state);
+#endif
+#if defined(__AVX2__)
+  bits |= bit(Feature::avx2);
+#endif
+#if defined(__AVX512F__)
+  bits |= bit(Feature::avx512f) | bit(Feature::opmask_zmm_state);
+#endif
+#if defined(__AVX512VL__)
+  bits |= bit(Feature::avx512vl);
+#endif
+#if defined(__AVX512BW__)
+  bits |= bit(Feature::avx512bw);
+#endif
+#if defined(__AVX512DQ__)
+  bits |= bit(Feature::avx512dq);
+#endif
+#if defined(__AVX512VBMI2__)
+  bits |= bit(Feature::avx512vbmi2);
+#endif
+  return bits;
+}
+}  // namespace
 
 namespace detail {
 inline bool bit(uint64_t word, int n) { return (word >> n & 1) != 0; }
@@ -111,19 +174,24 @@ inline Features parse(const CpuidWords &w) {
 
 inline Features probe_features() { return parse(read_words()); }
 
-// The FeatureBit bits this machine can run.
+// The features this machine can use: an instruction set only where the registers it uses are
+// saved as well (SSE2 with the XMM state; AVX and above need ymm_state, AVX-512
+// opmask_zmm_state, which the levels name).
 inline uint32_t usable(const Features &f) {
   uint32_t bits = 0;
-  if (f.sse2 && f.os_xmm) bits |= kSse2;
-  if (!(f.avx && f.os_ymm)) return bits;
-  bits |= kAvx;
-  if (f.avx2) bits |= kAvx2;
-  if (!(f.avx512f && f.os_avx512)) return bits;
-  bits |= kAvx512f;
-  if (f.avx512vl) bits |= kAvx512vl;
-  if (f.avx512bw) bits |= kAvx512bw;
-  if (f.avx512dq) bits |= kAvx512dq;
-  if (f.avx512vbmi2) bits |= kAvx512vbmi2;
+  const auto add = [&bits](bool present, Feature feature) {
+    if (present) bits |= bit(feature);
+  };
+  add(f.sse2 && f.os_xmm, Feature::sse2);
+  add(f.avx, Feature::avx);
+  add(f.avx2, Feature::avx2);
+  add(f.avx512f, Feature::avx512f);
+  add(f.avx512vl, Feature::avx512vl);
+  add(f.avx512bw, Feature::avx512bw);
+  add(f.avx512dq, Feature::avx512dq);
+  add(f.avx512vbmi2, Feature::avx512vbmi2);
+  add(f.os_ymm, Feature::ymm_state);
+  add(f.os_avx512, Feature::opmask_zmm_state);
   return bits;
 }
 
@@ -153,8 +221,5 @@ inline Family processor_family() {
 
 // The words the probe reads, by the name the architecture-neutral code uses.
 using ProbeWords = CpuidWords;
-
-// Whether every bit of `needs` is usable here.
-inline bool runs(uint32_t needs, uint32_t usable_bits) { return (needs & ~usable_bits) == 0; }
 
 }  // namespace crypthash::cpu

@@ -8,39 +8,6 @@ namespace crypthash::cpu {
 
 namespace {
 
-
-// Each level's own features, on top of those of the levels before it.
-struct LevelRow {
-  Level level;
-  const char *name;
-  const char *title;
-  FeatureSet adds;
-};
-
-#if defined(__x86_64__) || defined(__i386__)
-constexpr LevelRow kLevelRows[] = {
-    {Level::sse2, "sse2", "SSE2", {Feature::sse2}},
-    {Level::avx, "avx", "AVX", {Feature::avx, Feature::ymm_state}},
-    {Level::avx2, "avx2", "AVX2", {Feature::avx2}},
-    {Level::avx512, "avx512", "AVX-512VL",
-     {Feature::avx512f, Feature::avx512vl, Feature::opmask_zmm_state}},
-    {Level::avx512bw, "avx512bw", "AVX-512BW/DQ", {Feature::avx512bw, Feature::avx512dq}},
-    {Level::vbmi2, "vbmi2", "AVX-512 VBMI2", {Feature::avx512vbmi2}},
-};
-#elif defined(__aarch64__)
-constexpr LevelRow kLevelRows[] = {
-    {Level::armv8, "armv8", "ARMv8-A Advanced SIMD", {Feature::asimd}},
-    {Level::armv8_sha3, "armv8_sha3", "ARMv8.2-A SHA3", {Feature::sha3}},
-};
-#elif defined(__wasm__)
-constexpr LevelRow kLevelRows[] = {
-    {Level::wasm32, "wasm32", "WebAssembly", {}},
-    {Level::wasm_simd128, "wasm_simd128", "WebAssembly SIMD128", {Feature::simd128}},
-};
-#endif
-static_assert(sizeof kLevelRows / sizeof kLevelRows[0] == sizeof kLevels / sizeof kLevels[0],
-              "every level has a row");
-
 const LevelRow *row_of(Level level) {
   for (const LevelRow &row : kLevelRows) {
     if (row.level == level) return &row;
@@ -62,26 +29,9 @@ Registers cpuid(uint32_t leaf, uint32_t subleaf) {
 
 ProbeWords probe() { return read_words(); }
 
-#if defined(__x86_64__) || defined(__i386__)
-FeatureSet features(const ProbeWords &w) {
-  const Features f = parse(w);
-  FeatureSet set;
-  const auto add = [&set](bool present, Feature feature) {
-    if (present) set = set | FeatureSet{feature};
-  };
-  add(f.sse2, Feature::sse2);
-  add(f.avx, Feature::avx);
-  add(f.avx2, Feature::avx2);
-  add(f.avx512f, Feature::avx512f);
-  add(f.avx512vl, Feature::avx512vl);
-  add(f.avx512bw, Feature::avx512bw);
-  add(f.avx512dq, Feature::avx512dq);
-  add(f.avx512vbmi2, Feature::avx512vbmi2);
-  add(f.os_ymm, Feature::ymm_state);
-  add(f.os_avx512, Feature::opmask_zmm_state);
-  return set;
-}
+FeatureSet features(const ProbeWords &w) { return FeatureSet::of_bits(usable(parse(w))); }
 
+#if defined(__x86_64__) || defined(__i386__)
 const char *feature_name(Feature feature) {
   switch (feature) {
     case Feature::sse2: return "SSE2";
@@ -98,14 +48,6 @@ const char *feature_name(Feature feature) {
   return "?";
 }
 #elif defined(__aarch64__)
-FeatureSet features(const ProbeWords &w) {
-  const Features f = parse(w);
-  FeatureSet set;
-  if (f.asimd) set = set | FeatureSet{Feature::asimd};
-  if (f.asimd && f.sha3) set = set | FeatureSet{Feature::sha3};
-  return set;
-}
-
 const char *feature_name(Feature feature) {
   switch (feature) {
     case Feature::asimd: return "Advanced SIMD";
@@ -114,10 +56,6 @@ const char *feature_name(Feature feature) {
   return "?";
 }
 #elif defined(__wasm__)
-FeatureSet features(const ProbeWords &w) {
-  return parse(w).simd128 ? FeatureSet{Feature::simd128} : FeatureSet{};
-}
-
 const char *feature_name(Feature feature) {
   switch (feature) {
     case Feature::simd128: return "SIMD128";
@@ -151,22 +89,13 @@ std::optional<Level> parse_level(const std::string &name) {
   return std::nullopt;
 }
 
-FeatureSet level_requirements(Level level) {
-  FeatureSet needs;
-  for (const LevelRow &row : kLevelRows) {
-    needs = needs | row.adds;
-    if (row.level == level) break;
-  }
-  return needs;
-}
+FeatureSet level_requirements(Level level) { return FeatureSet::of_bits(needs(level)); }
 
 std::optional<Level> highest_level(FeatureSet available) {
   std::optional<Level> highest;
-  FeatureSet needs;
-  for (const LevelRow &row : kLevelRows) {
-    needs = needs | row.adds;
-    if (!available.has_all(needs)) break;
-    highest = row.level;
+  for (Level level : kLevels) {
+    if (!runs(needs(level), available.bits())) break;
+    highest = level;
   }
   return highest;
 }

@@ -1,7 +1,9 @@
-// The product table of this build as CMake generates it from CMakeLists.txt: the libraries with
-// their forms' contracts (generated/crypthash_libraries.inc, and crypthash_test_libraries.inc
-// for the test-only builds) and the speed-test programs (crypthash_programs.inc). The including
-// target needs the generated directory on its include path. Every program that opens the
+// The product table of this build as CMake generates it (crypthash_write_lists in
+// cmake/CryptHash.cmake) from the crypthash_form, crypthash_library and crypthash_program lines
+// of the top-level CMakeLists.txt: the libraries with their forms' contracts
+// (generated/crypthash_libraries.inc, and crypthash_test_libraries.inc for the test-only builds)
+// and the speed-test programs (crypthash_programs.inc). The including target needs the generated
+// directory on its include path. Every program that opens the
 // libraries or runs the programs reads them here: the tests, the fuzzer, the tool and the
 // benchmark matrix.
 #pragma once
@@ -128,8 +130,9 @@ inline std::vector<const Library *> forms_by_preference() {
   return firsts;
 }
 
-// What CMake read from spec/instances.h agrees with the instances themselves, and each
-// contract fits its kind of output.
+// What CMake read from the instance list (include/crypthash_instances.h, through
+// cmake/CryptHashInstanceList.cmake) agrees with the instances themselves, and each contract
+// fits its kind of output.
 constexpr bool consistent(const Library &e) {
   const bool fixed = e.instance->fixed_output();
   const bool fixed_kind = e.accepts == Accepts::digest_bytes || e.accepts == Accepts::exact_bits;

@@ -1,6 +1,9 @@
 // The instances of the family as data, made from the one list of them
 // (include/crypthash_instances.h). A library picks one with the compile definition
-// CRYPTHASH_INSTANCE=<name>; nothing else in the code types a rate or a digest length.
+// CRYPTHASH_INSTANCE=<name>; the code takes rates and digest lengths from here. The exceptions
+// are the fixed sizes of libcrypthash's public structures and of its saved form
+// (include/libcrypthash.h: a block buffer of 160 bytes, the hasher sizes), which a C header has
+// to spell out: libcrypthash checks them against the list at compile time.
 #pragma once
 
 #include <stdint.h>
@@ -70,6 +73,18 @@ CRYPTHASH_INSTANCE_LIST(CRYPTHASH_INSTANCE_VALUE_)
 #define CRYPTHASH_INSTANCE_ADDRESS_(name, ENUM, Type, mode, rate, digest, rounds) &name,
 inline constexpr const Instance *all[] = {CRYPTHASH_INSTANCE_LIST(CRYPTHASH_INSTANCE_ADDRESS_)};
 #undef CRYPTHASH_INSTANCE_ADDRESS_
+
+// The longest block and the longest digest of the family.
+constexpr int largest_rate() {
+  int n = 0;
+  for (const Instance *i : all) n = i->rate > n ? i->rate : n;
+  return n;
+}
+constexpr int largest_digest() {
+  int n = 0;
+  for (const Instance *i : all) n = i->digest > n ? i->digest : n;
+  return n;
+}
 }  // namespace instance
 
 }  // namespace crypthash

@@ -21,15 +21,12 @@ inline const char *level_name(Avx512Level level) {
   return "?";
 }
 
-// The feature bits each level needs, processor and operating system both.
-inline constexpr uint32_t kNeedsF =
-    cpu::kAvx2 | cpu::kAvx512f | cpu::kAvx512vl | cpu::kAvx512bw | cpu::kAvx512dq;
-inline constexpr uint32_t kNeedsVbmi2 = kNeedsF | cpu::kAvx512vbmi2;
-
+// The rotations run where the processor levels they are built at do: RotationAvx512F at
+// avx512bw, RotationVbmi2 at vbmi2.
 inline Avx512Level avx512_level() {
   const uint32_t usable = cpu::usable();
-  if (!cpu::runs(kNeedsF, usable)) return Avx512Level::none;
-  return cpu::runs(kNeedsVbmi2, usable) ? Avx512Level::vbmi2 : Avx512Level::f;
+  if (!cpu::runs(cpu::needs(cpu::Level::avx512bw), usable)) return Avx512Level::none;
+  return cpu::runs(cpu::needs(cpu::Level::vbmi2), usable) ? Avx512Level::vbmi2 : Avx512Level::f;
 }
 
 }  // namespace crypthash::simd512

@@ -1,6 +1,6 @@
 /* Calls only a C caller can make: an instance argument that is no value of the enum (C converts
  * any int to it; in C++ that conversion is undefined), for the refusal tests. */
-#include "../include/libcrypthash.h"
+#include "../../include/libcrypthash.h"
 #include "libcrypthash_c_calls.h"
 
 int c_init(crypthash_hasher *h, int instance) { return crypthash_init(h, instance); }

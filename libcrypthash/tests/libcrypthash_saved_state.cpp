@@ -7,7 +7,7 @@
 
 #include <random>
 
-#include "../product/test_vectors.h"
+#include "../../product/test_vectors.h"
 #include "libcrypthash_support.h"
 
 namespace crypthash::test {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "../include/crypthash.hpp"
+#include "../../include/crypthash.hpp"
 #include "libcrypthash_support.h"
 
 namespace crypthash::test {

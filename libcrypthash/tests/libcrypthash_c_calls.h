@@ -5,7 +5,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "../include/libcrypthash.h"
+#include "../../include/libcrypthash.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -9,8 +9,8 @@
 #include <functional>
 #include <random>
 
-#include "../include/crypthash.hpp"
-#include "../product/test_vectors.h"
+#include "../../include/crypthash.hpp"
+#include "../../product/test_vectors.h"
 #include "libcrypthash_support.h"
 
 namespace crypthash::test {

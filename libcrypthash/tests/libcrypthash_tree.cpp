@@ -8,9 +8,9 @@
 #include <thread>
 
 // The kernel headers first: they define the export attribute the library's headers leave empty.
-#include "../kernels/words64/portable.h"
-#include "../libcrypthash/tree_chunks.h"
-#include "../include/crypthash.hpp"
+#include "../../kernels/words64/portable.h"
+#include "../tree_chunks.h"
+#include "../../include/crypthash.hpp"
 #include "libcrypthash_support.h"
 #include "../product/test_vectors.h"
 

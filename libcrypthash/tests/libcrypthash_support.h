@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "../include/libcrypthash.h"
-#include "harness.h"
+#include "../../include/libcrypthash.h"
+#include "../../tests/harness.h"
 
 #if __has_include(<valgrind/valgrind.h>)
 #include <valgrind/valgrind.h>

@@ -172,12 +172,21 @@ endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL crypthash_deb_finish)
 
 # libcrypthash(3) describes every name the library exports, and man reads it without a warning.
-if(CRYPTHASH_TESTS)
+if(CRYPTHASH_TESTS AND NOT CMAKE_CROSSCOMPILING)
   add_test(NAME package.man_page
     COMMAND ${CMAKE_COMMAND} -DPAGE=${CRYPTHASH_LIBRARY_MAN_PAGE}
             -DMAP=${CMAKE_SOURCE_DIR}/libcrypthash/libcrypthash.map
             -P ${CMAKE_SOURCE_DIR}/libcrypthash/man_page_test.cmake)
-  set_tests_properties(package.man_page PROPERTIES LABELS package)
+  # One version everywhere (packaging/version_test.cmake says where).
+  set(npm_package ${CMAKE_BINARY_DIR}/node/package/package.json)
+  if(NOT EXISTS ${npm_package})
+    set(npm_package "")
+  endif()
+  add_test(NAME package.version
+    COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR} -DVERSION=${PROJECT_VERSION}
+            -DTOOL=$<TARGET_FILE:crypthash> -DNPM_PACKAGE=${npm_package}
+            -P ${CMAKE_SOURCE_DIR}/packaging/version_test.cmake)
+  set_tests_properties(package.man_page package.version PROPERTIES LABELS package)
 endif()
 
 # The packages built in a build of their own below this one, checked and used from an unpacked

@@ -2,6 +2,7 @@
 #   cmake -DTEMPLATE=<libcrypthash.3.in> -DHEADER=<libcrypthash.h> -DERRORS=<man_errors>
 #         -DVERSION=<x.y.z> -DDATE=<YYYY-MM-DD> -DOUTPUT=<libcrypthash.3> -P man_page.cmake
 # with -DEMULATOR=<program,argument,...> the error lister runs under that emulator (a cross build).
+cmake_minimum_required(VERSION 3.25)  # the policies of the build: no @VAR@ in strings
 string(REPLACE "," ";" EMULATOR "${EMULATOR}")
 execute_process(COMMAND ${EMULATOR} ${ERRORS} OUTPUT_VARIABLE errors RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0 OR errors STREQUAL "")
@@ -47,15 +48,10 @@ string(REPLACE "<semicolon>" ";" synopsis "${synopsis}")
 string(REGEX REPLACE "\n$" "" synopsis "${synopsis}")
 
 file(READ ${TEMPLATE} page)
-foreach(field VERSION DATE SYNOPSIS ERRORS)
-  string(TOLOWER ${field} value)
-  if(field STREQUAL "VERSION" OR field STREQUAL "DATE")
-    set(value "${${field}}")
-  else()
-    set(value "${${value}}")
-  endif()
-  string(REPLACE "@${field}@" "${value}" page "${page}")
-endforeach()
+string(REPLACE "@VERSION@" "${VERSION}" page "${page}")
+string(REPLACE "@DATE@" "${DATE}" page "${page}")
+string(REPLACE "@SYNOPSIS@" "${synopsis}" page "${page}")
+string(REPLACE "@ERRORS@" "${errors}" page "${page}")
 if(page MATCHES "@[A-Z]+@")
   message(FATAL_ERROR "${TEMPLATE}: a field is not filled in: ${CMAKE_MATCH_0}")
 endif()

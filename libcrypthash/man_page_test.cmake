@@ -1,6 +1,7 @@
 # cmake -DPAGE=<libcrypthash.3> -DMAP=<libcrypthash.map> -P man_page_test.cmake
 # Fails unless the page describes every name the library exports (a ".B name" or ".BR name ()"
 # line outside the generated synopsis), and man formats it without a warning.
+cmake_minimum_required(VERSION 3.25)  # the policies of the build: no @VAR@ in strings
 file(READ ${MAP} map)
 string(REGEX REPLACE "/\\*([^*]|\\*+[^*/])*\\*+/" "" map "${map}")
 string(REGEX MATCHALL "crypthash_[a-z0-9_]+" names "${map}")

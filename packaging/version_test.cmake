@@ -3,6 +3,7 @@
 # The one version number reaches everything that carries one: the header's macros, the newest
 # version node of the export list (CRYPTHASH_<major>.<minor>, where this release's calls are),
 # the newest entry of CHANGELOG.md, the tool's --version and the npm package.
+cmake_minimum_required(VERSION 3.25)  # the policies of the build: no @VAR@ in strings
 set(errors "")
 if(NOT VERSION MATCHES "^([0-9]+)\\.([0-9]+)\\.([0-9]+)$")
   message(FATAL_ERROR "the version is MAJOR.MINOR.PATCH, not ${VERSION}")

@@ -2,7 +2,8 @@
 # Builds the Debian packages in a build of their own (prefix /usr, no tests or benchmarks),
 # checks what each one holds against the table below and their control files (no maintainer
 # scripts, libcrypthash0's symbols file against its exports), unpacks them all into one scratch
-# root and uses them from there: the hardening of every binary, the tool's self-test, the Python
+# root and uses them from there: the checksum files of checksums.sh checked by sha256sum and the
+# unpacked tool, the hardening of every binary, the tool's self-test, the Python
 # module, C programs built through the unpacked pkg-config file and linked with a one-instance
 # library; libcrypthash0 is installed and removed in a scratch dpkg database. lintian, where it is
 # installed, runs over them: its errors fail, and so does a tag packaging/README.md does not explain.

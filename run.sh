@@ -8,7 +8,8 @@
 # ./run.sh fuzz [seconds]   runs the differential fuzzer of the sanitizer build (default 600 s)
 # ./run.sh huge [instance]  hashes a message of more than 2^32 bytes (default fsponge1024; all)
 # ./run.sh package          builds the Debian packages into build-deb/ (prefix /usr), the npm
-#                           tarball beside them and the Python wheel into build-deb/wheel/
+#                           tarball beside them and the Python wheel into build-deb/wheel/, all
+#                           reproducibly, with SHA256SUMS and FSPONGE768SUMS of them beside them
 # JOBS sets the parallel build and test jobs (default: the number of processors).
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -96,17 +97,26 @@ case "${1:-}" in
     ;;
   package)
     scripts/setup.sh
+    # The same sources give the same bytes (packaging/README.md): dated by the last commit, built
+    # with the folders' paths mapped out of the binaries.
+    if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+      SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null || stat -c %Y CHANGELOG.md)
+    fi
+    export SOURCE_DATE_EPOCH
     cmake -S . -B build-deb -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-          -DCRYPTHASH_TESTS=OFF -DCRYPTHASH_BENCHMARKS=OFF
+          -DCRYPTHASH_TESTS=OFF -DCRYPTHASH_BENCHMARKS=OFF -DCRYPTHASH_REPRODUCIBLE=ON
     cmake --build build-deb -j "$jobs"
+    rm -rf build-deb/*.deb build-deb/wheel build-deb/crypthash-*.tgz
     (cd build-deb && cpack -G DEB)
-    /usr/bin/python3 -m pip wheel --no-build-isolation --no-index --no-deps -w build-deb/wheel ./python
-    npm=()
+    packaging/build_wheel.sh . build-deb/wheel
     if [ -f build-deb/node/package/package.json ]; then
       npm pack --silent --pack-destination build-deb build-deb/node/package > /dev/null
-      npm=(build-deb/crypthash-*.tgz)
     fi
-    ls -1 build-deb/*.deb build-deb/wheel/*.whl "${npm[@]}"
+    # Checksums of the release files, named as they lie in build-deb/.
+    cd build-deb
+    shopt -s nullglob
+    ../packaging/checksums.sh . bin/crypthash *.deb wheel/*.whl crypthash-*.tgz
+    ls -1 -- *.deb wheel/*.whl crypthash-*.tgz SHA256SUMS FSPONGE768SUMS | sed 's|^|build-deb/|'
     ;;
   *)
     echo "usage: $0 build|test|bench|fuzz [seconds]|huge [instance|all]|package" >&2

@@ -78,14 +78,30 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/packaging/deb_docs.cmake)
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/packaging/deb_finish.cmake)
 set(CPACK_CRYPTHASH_DOCS_DIR ${CMAKE_SOURCE_DIR}/packaging)
+set(CPACK_CRYPTHASH_CHANGELOG ${CMAKE_SOURCE_DIR}/CHANGELOG.md)
+# The date of every file in the packages, so that the same sources give the same bytes:
+# SOURCE_DATE_EPOCH when set, else the last commit's date, else CHANGELOG.md's (an unpacked
+# release archive keeps the dates it was packed with).
+set(CPACK_CRYPTHASH_SOURCE_DATE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
+if(NOT CPACK_CRYPTHASH_SOURCE_DATE_EPOCH)
+  find_package(Git QUIET)
+  if(GIT_FOUND)
+    execute_process(COMMAND ${GIT_EXECUTABLE} -C ${CMAKE_SOURCE_DIR} log -1 --format=%ct
+                    OUTPUT_VARIABLE CPACK_CRYPTHASH_SOURCE_DATE_EPOCH
+                    OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  endif()
+endif()
+if(NOT CPACK_CRYPTHASH_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
+  file(TIMESTAMP ${CMAKE_SOURCE_DIR}/CHANGELOG.md CPACK_CRYPTHASH_SOURCE_DATE_EPOCH "%s" UTC)
+endif()
 set(CPACK_CRYPTHASH_OBJCOPY ${CMAKE_OBJCOPY})
 
 # libcrypthash0's symbols file, made from the export list (libcrypthash/libcrypthash.map): every
 # name at its version node, needing the first package version that had the node. A new node in
-# the export list needs its line here.
+# the export list needs its line here. CRYPTHASH_0 came with libcrypthash in 0.2.0.
 #                                 version node   first package version
 set(CRYPTHASH_DEB_SYMBOL_VERSIONS CRYPTHASH_0    0.2.0
-                                  CRYPTHASH_0.3  0.2.0)
+                                  CRYPTHASH_0.3  0.3.0)
 function(crypthash_deb_symbols map output)
   get_target_property(soversion libcrypthash SOVERSION)
   set(package libcrypthash${soversion})
@@ -155,6 +171,24 @@ function(crypthash_deb_finish)
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL crypthash_deb_finish)
 
+# libcrypthash(3) describes every name the library exports, and man reads it without a warning.
+if(CRYPTHASH_TESTS AND NOT CMAKE_CROSSCOMPILING)
+  add_test(NAME package.man_page
+    COMMAND ${CMAKE_COMMAND} -DPAGE=${CRYPTHASH_LIBRARY_MAN_PAGE}
+            -DMAP=${CMAKE_SOURCE_DIR}/libcrypthash/libcrypthash.map
+            -P ${CMAKE_SOURCE_DIR}/libcrypthash/man_page_test.cmake)
+  # One version everywhere (packaging/version_test.cmake says where).
+  set(npm_package ${CMAKE_BINARY_DIR}/node/package/package.json)
+  if(NOT EXISTS ${npm_package})
+    set(npm_package "")
+  endif()
+  add_test(NAME package.version
+    COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR} -DVERSION=${PROJECT_VERSION}
+            -DTOOL=$<TARGET_FILE:crypthash> -DNPM_PACKAGE=${npm_package}
+            -P ${CMAKE_SOURCE_DIR}/packaging/version_test.cmake)
+  set_tests_properties(package.man_page package.version PROPERTIES LABELS package)
+endif()
+
 # The packages built in a build of their own below this one, checked and used from an unpacked
 # root (packaging/deb_test.sh); `ctest -L package` selects it. A cross or sanitizer build has no
 # packages to test.
@@ -165,7 +199,15 @@ if(CRYPTHASH_TESTS AND NOT CMAKE_CROSSCOMPILING AND NOT CRYPTHASH_SANITIZE)
       COMMAND bash ${CMAKE_SOURCE_DIR}/packaging/deb_test.sh ${CMAKE_SOURCE_DIR}
               ${CMAKE_BINARY_DIR}/package-deb -DCMAKE_C_COMPILER=${CMAKE_C_COMPILER}
               -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER})
-    set_tests_properties(package.deb PROPERTIES LABELS package TIMEOUT 900)
+    set_tests_properties(package.deb PROPERTIES LABELS package TIMEOUT 900 FIXTURES_SETUP package_deb)
+    # The same packages and the wheel built again from a copy of the sources elsewhere: the same
+    # bytes.
+    add_test(NAME package.reproducible
+      COMMAND bash ${CMAKE_SOURCE_DIR}/packaging/reproducible_test.sh ${CMAKE_SOURCE_DIR}
+              ${CMAKE_BINARY_DIR}/package-deb/build ${CMAKE_BINARY_DIR}/package-reproducible
+              -DCMAKE_C_COMPILER=${CMAKE_C_COMPILER} -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER})
+    set_tests_properties(package.reproducible PROPERTIES LABELS package TIMEOUT 900
+                         FIXTURES_REQUIRED package_deb)
   else()
     message(STATUS "dpkg-shlibdeps not found: the Debian packages are not tested (install dpkg-dev)")
   endif()

@@ -41,11 +41,11 @@ extern "C" {
 /* The project's version (the top-level CMakeLists.txt); the build refuses to configure when
  * these differ from it. */
 #define CRYPTHASH_VERSION_MAJOR 0
-#define CRYPTHASH_VERSION_MINOR 2
+#define CRYPTHASH_VERSION_MINOR 3
 #define CRYPTHASH_VERSION_PATCH 0
-#define CRYPTHASH_VERSION_STRING "0.2.0"
+#define CRYPTHASH_VERSION_STRING "0.3.0"
 /* MAJOR * 10000 + MINOR * 100 + PATCH, for comparisons in the preprocessor. */
-#define CRYPTHASH_VERSION_NUMBER 200
+#define CRYPTHASH_VERSION_NUMBER 300
 
 /* One enumerator per line of CRYPTHASH_INSTANCE_LIST (crypthash_instances.h), numbered from 0 in
  * its order. The first six: CRYPTHASH_SPONGE384 = 0 (plain sponge, 384-bit digest, rate 160 bytes),

@@ -2,7 +2,8 @@
 # Builds the Debian packages in a build of their own (prefix /usr, no tests or benchmarks),
 # checks what each one holds against the table below and their control files (no maintainer
 # scripts, libcrypthash0's symbols file against its exports), unpacks them all into one scratch
-# root and uses them from there: the hardening of every binary, the tool's self-test, the Python
+# root and uses them from there: the checksum files of checksums.sh checked by sha256sum and the
+# unpacked tool, the hardening of every binary, the tool's self-test, the Python
 # module, C programs built through the unpacked pkg-config file and linked with a one-instance
 # library; libcrypthash0 is installed and removed in a scratch dpkg database. lintian, where it is
 # installed, runs over them: its errors fail, and so does a tag packaging/README.md does not explain.
@@ -15,10 +16,15 @@ fail() { echo "package test: $*" >&2; exit 1; }
 
 mkdir -p "$work"
 start=$(date +%s)
+# Built as ./run.sh package builds them (reproducible_test.sh builds them again elsewhere).
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  SOURCE_DATE_EPOCH=$(git -C "$source" log -1 --format=%ct 2>/dev/null || stat -c %Y "$source/CHANGELOG.md")
+fi
+export SOURCE_DATE_EPOCH
 cmake -S "$source" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-      -DCRYPTHASH_TESTS=OFF -DCRYPTHASH_BENCHMARKS=OFF "$@" >"$work/configure.log"
+      -DCRYPTHASH_TESTS=OFF -DCRYPTHASH_BENCHMARKS=OFF -DCRYPTHASH_REPRODUCIBLE=ON "$@" >"$work/configure.log"
 cmake --build "$work/build" >"$work/build.log" || { tail -n 30 "$work/build.log"; fail "build"; }
-rm -f "$work"/build/*.deb
+rm -f "$work"/build/*.deb "$work"/build/*SUMS
 (cd "$work/build" && cpack -G DEB >"$work/cpack.log" 2>&1) || { tail -n 30 "$work/cpack.log"; fail "cpack"; }
 echo "package build: $(($(date +%s) - start)) s"
 
@@ -38,6 +44,7 @@ table=(
   "libcrypthash-dev  ./usr/include/crypthash\.hpp$"
   "libcrypthash-dev  ./$lib/pkgconfig/crypthash\.pc$"
   "libcrypthash-dev  ./$lib/cmake/crypthash/crypthashConfig\.cmake$"
+  "libcrypthash-dev  ./usr/share/man/man3/libcrypthash\.3\.gz$"
   "crypthash         ./usr/bin/crypthash$"
   "crypthash         ./usr/share/man/man1/crypthash\.1\.gz$"
   "crypthash         ./$lib/crypthash/libfsponge768_ref\.so$"
@@ -120,6 +127,13 @@ done < <(find "$root" -type f -print0)
 nm -D "$root/usr/bin/crypthash" | grep -q '__[a-z]*_chk@' || fail "the tool has no checked glibc call"
 
 tool=$root/usr/bin/crypthash
+# The checksum files of the release, as ./run.sh package writes them, checked by sha256sum and by
+# the unpacked tool.
+(cd "$work/build" && "$source/packaging/checksums.sh" . "$work/build/bin/crypthash" ./*.deb) ||
+  fail "checksums.sh"
+(cd "$work/build" && sha256sum --quiet -c SHA256SUMS && "$tool" --quiet -c FSPONGE768SUMS) ||
+  fail "the checksum files do not check"
+[ "$(wc -l <"$work/build/FSPONGE768SUMS")" = "${#packages[@]}" ] || fail "FSPONGE768SUMS: not every package"
 "$tool" --list | grep -q "library directory: $root/$lib/crypthash\$" ||
   fail "the unpacked tool does not load from $root/$lib/crypthash"
 "$tool" --selftest >"$work/selftest.log" || { cat "$work/selftest.log"; fail "selftest"; }

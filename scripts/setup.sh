@@ -13,7 +13,7 @@ fi
 
 packages=(cmake ninja-build g++ gcc make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libssl-dev openssl binutils libsimde-dev
           clang libclang-rt-14-dev valgrind python3-dev python3-pip python3-pytest python3-venv python3-wheel
-          python3-setuptools dpkg-dev lintian mypy
+          python3-setuptools dpkg-dev lintian mypy strip-nondeterminism diffoscope-minimal
           golang-go  # the Go package's tests (go 1.19, cgo, the standard library alone)
           wasi-libc libclang-rt-14-dev-wasm32 libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 lld-14
           chromium)  # headless, for the test of the browser module

@@ -65,7 +65,7 @@ if [ -f "$(deb crypthash-openssl)" ]; then
           "crypthash-openssl ./usr/share/doc/crypthash-openssl/examples/crypthash-long\.cnf$")
   [ "$(dpkg-deb -f "$(deb crypthash-openssl)" Recommends)" = openssl ] ||
     fail "crypthash-openssl recommends: $(dpkg-deb -f "$(deb crypthash-openssl)" Recommends)"
-  dpkg-deb -f "$(deb crypthash-openssl)" Description | grep -q -- '-provider crypthash -provider default' ||
+  dpkg-deb -f "$(deb crypthash-openssl)" Description | grep -- '-provider crypthash -provider default' > /dev/null ||
     fail "crypthash-openssl: the description does not say how to load the provider"
 fi
 for p in "${packages[@]}"; do
@@ -88,7 +88,7 @@ done
   fail "libcrypthash-dev depends on: $(dpkg-deb -f "$(deb libcrypthash-dev)" Depends)"
 [ "$(dpkg-deb --info "$(deb libcrypthash0)" shlibs)" = "libcrypthash 0 libcrypthash0 (>= $version)" ] ||
   fail "libcrypthash0: shlibs file"
-dpkg-deb -f "$(deb crypthash)" Depends | grep -q 'libc6' || fail "crypthash: no libc6 from dpkg-shlibdeps"
+dpkg-deb -f "$(deb crypthash)" Depends | grep 'libc6' > /dev/null || fail "crypthash: no libc6 from dpkg-shlibdeps"
 # No maintainer script anywhere: libcrypthash0 has ldconfig's trigger instead.
 for p in "${packages[@]}"; do
   ! dpkg-deb --ctrl-tarfile "$(deb "$p")" | tar -t | grep -E '^\./(pre|post)(inst|rm)$' ||
@@ -120,11 +120,11 @@ diff "$work/symbols.listed" "$work/symbols.exported" >&2 ||
 while IFS= read -r -d '' file; do
   [ "$(head -c 4 "$file" | od -An -tx1 | tr -d ' ')" = 7f454c46 ] || continue
   name=${file#"$root"/}
-  readelf -dW "$file" | grep -qE 'BIND_NOW|\(FLAGS_1\).*\bNOW\b' || fail "$name: not bound at load"
-  readelf -lW "$file" | grep -q GNU_RELRO || fail "$name: no read-only relocations"
-  ! readelf -SW "$file" | grep -q '\.comment' || fail "$name: .comment section"
+  readelf -dW "$file" | grep -E 'BIND_NOW|\(FLAGS_1\).*\bNOW\b' > /dev/null || fail "$name: not bound at load"
+  readelf -lW "$file" | grep GNU_RELRO > /dev/null || fail "$name: no read-only relocations"
+  ! readelf -SW "$file" | grep '\.comment' > /dev/null || fail "$name: .comment section"
 done < <(find "$root" -type f -print0)
-nm -D "$root/usr/bin/crypthash" | grep -q '__[a-z]*_chk@' || fail "the tool has no checked glibc call"
+nm -D "$root/usr/bin/crypthash" | grep '__[a-z]*_chk@' > /dev/null || fail "the tool has no checked glibc call"
 
 tool=$root/usr/bin/crypthash
 # The checksum files of the release, as ./run.sh package writes them, checked by sha256sum and by
@@ -134,7 +134,7 @@ tool=$root/usr/bin/crypthash
 (cd "$work/build" && sha256sum --quiet -c SHA256SUMS && "$tool" --quiet -c FSPONGE768SUMS) ||
   fail "the checksum files do not check"
 [ "$(wc -l <"$work/build/FSPONGE768SUMS")" = "${#packages[@]}" ] || fail "FSPONGE768SUMS: not every package"
-"$tool" --list | grep -q "library directory: $root/$lib/crypthash\$" ||
+"$tool" --list | grep "library directory: $root/$lib/crypthash\$" > /dev/null ||
   fail "the unpacked tool does not load from $root/$lib/crypthash"
 "$tool" --selftest >"$work/selftest.log" || { cat "$work/selftest.log"; fail "selftest"; }
 from_tool=$(printf abc | "$tool" -a fsponge768 | cut -d' ' -f1)

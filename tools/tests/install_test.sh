@@ -40,7 +40,7 @@ consumer=$(dirname "$0")/consumer/libcrypthash_consumer.c
 export PKG_CONFIG_PATH=$moved/$libdir/pkgconfig
 [ "$(pkg-config --modversion crypthash)" = "$(sed -n 's/^#define CRYPTHASH_VERSION_STRING "\(.*\)"/\1/p' "$moved/$includedir/libcrypthash.h")" ] ||
   fail "pkg-config reports another version than the header"
-if nm -D --undefined-only "$moved/$libdir/libcrypthash.so.0" | grep -q ' __[a-z]*san_'; then
+if nm -D --undefined-only "$moved/$libdir/libcrypthash.so.0" | grep ' __[a-z]*san_' > /dev/null; then
   echo "libcrypthash is instrumented: no pkg-config consumer"
 else
   # shellcheck disable=SC2046
@@ -53,7 +53,7 @@ else
 fi
 
 tool=$moved/$bindir/crypthash
-"$tool" --list | grep -q "library directory: $(realpath "$moved/$private")\$" ||
+"$tool" --list | grep "library directory: $(realpath "$moved/$private")\$" > /dev/null ||
   fail "the moved tool does not load from its own tree"
 "$tool" --selftest
 echo "installed and moved $count libraries, libcrypthash, the headers, the package and the tool"

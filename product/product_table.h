@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "../platform/cpu_level.h"
-#include "../spec/instances.h"
+#include "../definition/instances.h"
 
 namespace crypthash::product {
 
@@ -128,7 +128,7 @@ inline std::vector<const Library *> forms_by_preference() {
   return firsts;
 }
 
-// What CMake read from spec/instances.h agrees with the instances themselves, and each
+// What CMake read from definition/instances.h agrees with the instances themselves, and each
 // contract fits its kind of output.
 constexpr bool consistent(const Library &e) {
   const bool fixed = e.instance->fixed_output();

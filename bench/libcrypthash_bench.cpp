@@ -27,7 +27,7 @@
 #include "../platform/cpu_features.h"
 #include "../platform/cpu_level.h"
 #include "../product/product_table.h"
-#include "../spec/instances.h"
+#include "../definition/instances.h"
 #include "../include/libcrypthash.h"
 
 #ifndef CRYPTHASH_LIBRARY_DIR

@@ -11,7 +11,7 @@
 #include <time.h>
 
 #include "../include/crypthash.h"
-#include "../spec/instances.h"
+#include "../definition/instances.h"
 
 namespace {
 

@@ -14,28 +14,28 @@ cmake_minimum_required(VERSION 3.25)
 # The definition and the processor facts. The one exception below the library is the instance
 # list, include/crypthash_instances.h: plain data that the public C header shares with the
 # definitions, and that includes nothing.
-set(allowed_spec         spec platform include/crypthash_instances.h)
+set(allowed_spec         definition platform include/crypthash_instances.h)
 set(allowed_platform     platform)
-set(allowed_kernels      kernels spec platform)
-set(allowed_sponge       sponge kernels spec platform)
+set(allowed_kernels      kernels definition platform)
+set(allowed_sponge       sponge kernels definition platform)
 # The public headers, and what stands on the sponge: the one-instance forms and libcrypthash.
 set(allowed_include      include)
-set(allowed_forms        forms sponge kernels spec platform include)
-set(allowed_libcrypthash libcrypthash sponge kernels spec platform include)
+set(allowed_forms        forms sponge kernels definition platform include)
+set(allowed_libcrypthash libcrypthash sponge kernels definition platform include)
 # The product table and the test vectors' reader.
-set(allowed_product      product spec platform)
+set(allowed_product      product definition platform)
 # The tool and the benchmarks, as they stand.
-set(allowed_tools        tools include product spec platform)
-set(allowed_bench        bench include libcrypthash sponge kernels product spec platform)
+set(allowed_tools        tools include product definition platform)
+set(allowed_bench        bench include libcrypthash sponge kernels product definition platform)
 # The suites: libcrypthash's beside it, and the shared ones, which reach every layer they test.
-set(allowed_libcrypthash/tests libcrypthash sponge kernels spec platform include product tests)
-set(allowed_tests        tests bench forms libcrypthash sponge kernels include product spec platform)
+set(allowed_libcrypthash/tests libcrypthash sponge kernels definition platform include product tests)
+set(allowed_tests        tests bench forms libcrypthash sponge kernels include product definition platform)
 # The bindings: the public headers only; their suites read the test vectors as well.
 set(allowed_python       python include)
 set(allowed_node         node include)
 set(allowed_openssl      openssl include)
 set(allowed_openssl/tests openssl include product/test_vectors.h)
-set(folders spec platform kernels sponge include forms libcrypthash product tools bench
+set(folders definition platform kernels sponge include forms libcrypthash product tools bench
             libcrypthash/tests tests python node openssl openssl/tests)
 
 # Headers that the build writes into generated/ and puts on the include path of the units that

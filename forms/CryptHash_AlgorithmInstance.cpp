@@ -4,9 +4,9 @@
 #include <stdint.h>
 
 #include "../kernels/reference/rounds.h"
-#include "../platform/export.h"
-#include "../spec/constants.h"
-#include "../spec/instances.h"
+#include "../platform/attributes.h"
+#include "../definition/constants.h"
+#include "../definition/instances.h"
 #include "../sponge/driver.h"
 #include "../include/crypthash.h"
 

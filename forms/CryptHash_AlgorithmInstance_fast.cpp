@@ -10,9 +10,9 @@
 #include "../kernels/simd128/bank_rounds.h"
 #include "../kernels/simd128/kernel128.h"
 #include "../kernels/simd128/round128.h"
-#include "../platform/export.h"
-#include "../spec/constants.h"
-#include "../spec/instances.h"
+#include "../platform/attributes.h"
+#include "../definition/constants.h"
+#include "../definition/instances.h"
 #include "../sponge/driver.h"
 #include "../include/crypthash_opt.h"
 

@@ -9,8 +9,8 @@
 #include <stdint.h>
 
 #include "../kernels/simd512/kernel512.h"
-#include "../platform/export.h"
-#include "../spec/instances.h"
+#include "../platform/attributes.h"
+#include "../definition/instances.h"
 #include "../sponge/driver.h"
 #include "../include/crypthash.h"
 

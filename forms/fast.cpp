@@ -6,8 +6,8 @@
 #include <stdint.h>
 
 #include "../kernels/simd128/kernel128.h"
-#include "../platform/export.h"
-#include "../spec/instances.h"
+#include "../platform/attributes.h"
+#include "../definition/instances.h"
 #include "../sponge/driver.h"
 #include "../include/crypthash.h"
 

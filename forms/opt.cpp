@@ -11,9 +11,9 @@
 
 #include "../kernels/simd128/kernel128.h"
 #include "../kernels/simd128/round_loop.h"
-#include "../platform/export.h"
-#include "../spec/constants.h"
-#include "../spec/instances.h"
+#include "../platform/attributes.h"
+#include "../definition/constants.h"
+#include "../definition/instances.h"
 #include "../sponge/driver.h"
 #include "../include/crypthash_opt.h"
 

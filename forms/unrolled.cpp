@@ -3,9 +3,9 @@
 // words with every loop over columns written out. Built for AVX2, once per instance.
 #include <stdint.h>
 
-#include "../kernels/words64/unrolled.h"
-#include "../platform/export.h"
-#include "../spec/instances.h"
+#include "../kernels/words64/unrolled_rounds.h"
+#include "../platform/attributes.h"
+#include "../definition/instances.h"
 #include "../sponge/driver.h"
 #include "../include/crypthash.h"
 

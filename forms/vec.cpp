@@ -5,8 +5,8 @@
 #include <stdint.h>
 
 #include "../kernels/simd256/kernel256.h"
-#include "../platform/export.h"
-#include "../spec/instances.h"
+#include "../platform/attributes.h"
+#include "../definition/instances.h"
 #include "../sponge/driver.h"
 #include "../include/crypthash.h"
 

@@ -12,8 +12,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "../platform/export.h"
-#include "../spec/instances.h"
+#include "../platform/attributes.h"
+#include "../definition/instances.h"
 
 namespace crypthash {
 

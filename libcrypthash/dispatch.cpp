@@ -7,7 +7,7 @@
 #include <string.h>
 
 #include "../platform/cpu_features.h"
-#include "../platform/export.h"
+#include "../platform/attributes.h"
 #include "../include/libcrypthash.h"
 #include "kernel.h"
 

@@ -5,9 +5,9 @@
 #include <string.h>
 
 #include "../sponge/driver.h"
-#include "../platform/export.h"
-#include "../spec/instances.h"
-#include "../spec/padding.h"
+#include "../platform/attributes.h"
+#include "../definition/instances.h"
+#include "../definition/padding.h"
 #include "../include/libcrypthash.h"
 #include "hasher_fields.h"
 #include "kernel.h"

@@ -6,8 +6,8 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "../platform/export.h"
-#include "../spec/instances.h"
+#include "../platform/attributes.h"
+#include "../definition/instances.h"
 #include "../include/libcrypthash.h"
 #include "kernel.h"
 #include "wipe.h"

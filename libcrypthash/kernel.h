@@ -19,7 +19,7 @@
 
 #include "../platform/cpu_features.h"
 #include "../sponge/driver.h"
-#include "../spec/instances.h"
+#include "../definition/instances.h"
 #include "tree_chunks.h"
 
 namespace crypthash::lib {

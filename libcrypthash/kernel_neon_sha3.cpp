@@ -1,6 +1,6 @@
 // The NEON kernel with the SHA3 extension's three-input XOR (EOR3) in the linear layer; built with
 // -march=armv8.2-a+sha3, run only where the processor reports SHA3.
-#include "../kernels/neon/kernel_neon.h"
+#include "../kernels/neon/neon_lanes.h"
 #include "kernel.h"
 
 #if !defined(__ARM_FEATURE_SHA3)

@@ -5,8 +5,8 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "../platform/export.h"
-#include "../spec/instances.h"
+#include "../platform/attributes.h"
+#include "../definition/instances.h"
 #include "../include/libcrypthash.h"
 #include "hasher_fields.h"
 #include "wipe.h"

@@ -6,9 +6,9 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "../platform/export.h"
-#include "../spec/instances.h"
-#include "../spec/tree.h"
+#include "../platform/attributes.h"
+#include "../definition/instances.h"
+#include "../definition/tree.h"
 #include "../include/libcrypthash.h"
 #include "kernel.h"
 #include "tree.h"

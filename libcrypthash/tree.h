@@ -5,7 +5,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "../spec/tree.h"
+#include "../definition/tree.h"
 
 namespace crypthash::lib {
 

@@ -8,7 +8,7 @@
 #include <stdint.h>
 
 #include "../sponge/driver.h"
-#include "../spec/tree.h"
+#include "../definition/tree.h"
 
 namespace crypthash::lib {
 

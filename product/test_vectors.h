@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "../spec/instances.h"
+#include "../definition/instances.h"
 #include "crypthash_test_vectors.h"
 
 namespace crypthash::test_vectors {

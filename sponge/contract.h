@@ -5,8 +5,8 @@
 
 #include <stdio.h>
 
-#include "../platform/export.h"
-#include "../spec/instances.h"
+#include "../platform/attributes.h"
+#include "../definition/instances.h"
 
 namespace crypthash {
 

@@ -4,7 +4,7 @@
 // and runs the rounds.
 //
 // A kernel K serves one instance and provides, all force-inlined:
-//   K::kInstance                     the instance (spec/instances.h)
+//   K::kInstance                     the instance (definition/instances.h)
 //   typename K::Lanes                the state as the form holds it (registers, or 256 bytes)
 //   typename K::Blocks               a kernel of several states only: one block address of each,
 //                                      stepped by += rate; the block loop then serves them all
@@ -29,9 +29,9 @@
 #include <string.h>
 
 #include "../kernels/bytes.h"
-#include "../platform/export.h"
-#include "../spec/instances.h"
-#include "../spec/padding.h"
+#include "../platform/attributes.h"
+#include "../definition/instances.h"
+#include "../definition/padding.h"
 #include "contract.h"
 
 namespace crypthash {

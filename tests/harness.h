@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "../platform/cpu_level.h"
-#include "../spec/instances.h"
+#include "../definition/instances.h"
 #include "../product/product_table.h"
 
 namespace crypthash::test {

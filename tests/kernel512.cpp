@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "../spec/constants.h"
-#include "../spec/instances.h"
+#include "../definition/constants.h"
+#include "../definition/instances.h"
 #include "../kernels/simd512/cpu512.h"
 
 namespace crypthash::test {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../spec/instances.h"
+#include "../definition/instances.h"
 
 namespace crypthash::test {
 namespace {

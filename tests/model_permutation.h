@@ -7,7 +7,7 @@
 
 #include <stdint.h>
 
-#include "../spec/constants.h"
+#include "../definition/constants.h"
 
 namespace crypthash::test {
 

@@ -11,7 +11,7 @@
 
 #include <vector>
 
-#include "../spec/instances.h"
+#include "../definition/instances.h"
 
 namespace crypthash::test {
 

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "../bench/speedTest.h"
-#include "../spec/constants.h"
+#include "../definition/constants.h"
 #include "harness.h"
 
 #ifndef CRYPTHASH_PROGRAM_DIR

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "../include/libcrypthash.h"
-#include "../spec/instances.h"
+#include "../definition/instances.h"
 
 namespace crypthash::tool {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "../spec/instances.h"
+#include "../definition/instances.h"
 #include "libcrypthash.h"
 #include "loaded_library.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "../platform/cpu_level.h"
-#include "../spec/instances.h"
+#include "../definition/instances.h"
 
 namespace crypthash::tool {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "../spec/instances.h"
+#include "../definition/instances.h"
 #include "libcrypthash.h"
 
 namespace crypthash::tool {

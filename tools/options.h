@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../spec/instances.h"
+#include "../definition/instances.h"
 #include "console.h"
 #include "library_table.h"
 

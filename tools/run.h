@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "../spec/instances.h"
+#include "../definition/instances.h"
 #include "digest_lines.h"
 #include "hashing.h"
 #include "libcrypthash.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../../spec/instances.h"
+#include "../../definition/instances.h"
 #include "../../product/product_table.h"
 #include "results.h"
 

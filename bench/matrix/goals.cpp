@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "../../spec/instances.h"
+#include "../../definition/instances.h"
 #include "results.h"
 
 namespace crypthash::matrix {

@@ -22,7 +22,7 @@
 #include <openssl/evp.h>
 #endif
 
-#include "../../spec/instances.h"
+#include "../../definition/instances.h"
 #include "../../product/product_table.h"
 #include "cpu.h"
 #include "results.h"

@@ -10,7 +10,7 @@
 #include <set>
 #include <sstream>
 
-#include "../../spec/instances.h"
+#include "../../definition/instances.h"
 
 namespace crypthash::matrix {
 

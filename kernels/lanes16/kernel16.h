@@ -2,12 +2,12 @@
 // sponge driver (sponge/driver.h), over the lane operations of one instruction set: NEON
 // (kernels/neon/) and WebAssembly SIMD128 (kernels/wasm128/). Four rounds per pass, so that every
 // rotation amount is an immediate; the S-box and the linear layer are the shared round code
-// (spec/round.h) on the lane type.
+// (definition/round.h) on the lane type.
 //
 // Ops gives: the type Lane (with ^, & and |); load and store of 16 bytes; load_low (8 bytes into
 // word 0, word 1 zero); zero(); load_words (two 64-bit words); words<Low, High>() (a constant
 // lane); high_word (word 0 cleared); rotr<N> (right rotation of the lane by N bits); and
-// linear_layer (spec/round.h's, or a variant of it with three-input operations).
+// linear_layer (definition/round.h's, or a variant of it with three-input operations).
 //
 // Every helper is force-inlined: kernel units built for different extensions include this header,
 // and no out-of-line copy may be shared between them.
@@ -15,10 +15,10 @@
 
 #include <stdint.h>
 
-#include "../../platform/export.h"
-#include "../../spec/constants.h"
-#include "../../spec/instances.h"
-#include "../../spec/round.h"
+#include "../../platform/attributes.h"
+#include "../../definition/constants.h"
+#include "../../definition/instances.h"
+#include "../../definition/round.h"
 
 namespace crypthash::lanes16 {
 

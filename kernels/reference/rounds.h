@@ -6,7 +6,7 @@
 
 #include <stdint.h>
 
-#include "../../spec/constants.h"
+#include "../../definition/constants.h"
 
 namespace crypthash::reference {
 
@@ -22,8 +22,7 @@ struct State {
 
 namespace {
 
-constexpr auto RCON = round_constants<uint64_t>();
-const int32_t (&rhoY)[4][4] = kRotation;
+constexpr auto kRoundConstants64 = round_constants<uint64_t>();
 
 uint64_t load_word(const unsigned char *p) {
   uint64_t w = 0;
@@ -69,8 +68,8 @@ void round_function(State &s, int j) {
       }
     }
   }
-  for (int i = 0; i < 16; ++i) rotated.lane[i] = rotate_right(linear.lane[i], rhoY[j % 4][i % 4]);
-  rotated.lane[15].w[0] ^= RCON[j];
+  for (int i = 0; i < 16; ++i) rotated.lane[i] = rotate_right(linear.lane[i], kRotation[j % 4][i % 4]);
+  rotated.lane[15].w[0] ^= kRoundConstants64[j];
   s = rotated;
 }
 

@@ -5,7 +5,7 @@
 
 #include <stdint.h>
 
-#include "../../platform/export.h"
+#include "../../platform/attributes.h"
 #include "round128.h"
 
 namespace crypthash::simd128 {

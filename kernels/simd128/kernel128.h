@@ -7,7 +7,7 @@
 
 #include <stdint.h>
 
-#include "../../spec/instances.h"
+#include "../../definition/instances.h"
 #include "round128.h"
 
 namespace crypthash::simd128 {
@@ -33,8 +33,8 @@ constexpr LaneBytes last_block_marker() {
 }
 template <int Rate>
 struct RateConstants {
-  static constexpr LaneBytes CAPACITY_MASK = capacity_mask<Rate>();
-  static constexpr LaneBytes LAST_BLOCK_MARKER = last_block_marker<Rate>();
+  static constexpr LaneBytes kCapacityMask = capacity_mask<Rate>();
+  static constexpr LaneBytes kLastBlockMarker = last_block_marker<Rate>();
 };
 
 // The round constants as 16-byte entries, XORed whole into lane 15.
@@ -88,12 +88,12 @@ struct Kernel128 {
   struct Capacity {
     simd128::Capacity<kRate> saved;
     CRYPTHASH_ALWAYS_INLINE void save(const Lanes &x) {
-      saved.save(x, load(RateConstants<kRate>::CAPACITY_MASK.byte));
+      saved.save(x, load(RateConstants<kRate>::kCapacityMask.byte));
     }
     CRYPTHASH_ALWAYS_INLINE void feed_forward(Lanes &x) const { saved.feed_forward(x); }
   };
   CRYPTHASH_ALWAYS_INLINE static void mark_last_block(Lanes &x) {
-    simd128::mark_last_block<kRate>(x, load(RateConstants<kRate>::LAST_BLOCK_MARKER.byte));
+    simd128::mark_last_block<kRate>(x, load(RateConstants<kRate>::kLastBlockMarker.byte));
   }
 };
 

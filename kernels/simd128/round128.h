@@ -15,9 +15,9 @@
 #include <immintrin.h>
 #endif
 
-#include "../../platform/export.h"
-#include "../../spec/constants.h"
-#include "../../spec/round.h"
+#include "../../platform/attributes.h"
+#include "../../definition/constants.h"
+#include "../../definition/round.h"
 
 namespace crypthash::simd128 {
 

@@ -8,9 +8,9 @@
 
 #include <utility>
 
-#include "../../platform/export.h"
-#include "../../spec/constants.h"
-#include "../../spec/instances.h"
+#include "../../platform/attributes.h"
+#include "../../definition/constants.h"
+#include "../../definition/instances.h"
 #include "../bytes.h"
 
 namespace crypthash::simd256 {
@@ -22,7 +22,7 @@ struct alignas(32) Vec4 {
   uint64_t e[4];
 };
 
-// K_j = (0, 0, RCON[j], 0): the constant lands in word 0 of the high half of V[3][1], lane 15.
+// K_j = (0, 0, kRoundConstants[j], 0): the constant lands in word 0 of the high half of V[3][1], lane 15.
 struct RoundConstantVectors {
   Vec4 k[kMaxRounds];
 };

@@ -14,9 +14,9 @@
 
 #include <utility>
 
-#include "../../platform/export.h"
-#include "../../spec/constants.h"
-#include "../../spec/instances.h"
+#include "../../platform/attributes.h"
+#include "../../definition/constants.h"
+#include "../../definition/instances.h"
 
 // CRYPTHASH_SIMD512_EMULATED names a header that defines the intrinsics portably (the test build
 // for processors without AVX-512, tests/simd512_emulated.h); both rotations are then built.

@@ -2,7 +2,7 @@
 // sponge driver (sponge/driver.h), for wasm32 with SIMD128. Four rounds per pass, so that every
 // rotation amount is an immediate: whole-byte amounts are one byte shuffle (i8x16.shuffle), the
 // others two 64-bit shifts, of the lane and of its exchanged halves, OR'ed. The S-box and the
-// linear layer are the shared round code (spec/round.h) on a v128 lane type. SIMD128 has no
+// linear layer are the shared round code (definition/round.h) on a v128 lane type. SIMD128 has no
 // three-input XOR, and its bit select would replace no operation of the S-box (every AND or OR
 // there feeds an XOR), so the two-input linear layer is the one taken.
 //
@@ -13,9 +13,9 @@
 #include <stdint.h>
 #include <wasm_simd128.h>
 
-#include "../../platform/export.h"
-#include "../../spec/instances.h"
-#include "../../spec/round.h"
+#include "../../platform/attributes.h"
+#include "../../definition/instances.h"
+#include "../../definition/round.h"
 #include "../lanes16/kernel16.h"
 
 #if !defined(__wasm_simd128__)

@@ -6,10 +6,10 @@
 
 #include <stdint.h>
 
-#include "../../platform/export.h"
-#include "../../spec/instances.h"
+#include "../../platform/attributes.h"
+#include "../../definition/instances.h"
 #include "../bytes.h"
-#include "unrolled.h"
+#include "unrolled_rounds.h"
 
 namespace crypthash::portable {
 

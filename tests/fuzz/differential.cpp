@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "../../platform/cpu_level.h"
-#include "../../spec/instances.h"
+#include "../../definition/instances.h"
 #include "../../product/product_table.h"
 #include "../../include/libcrypthash.h"
 #include "../model_sponge.h"

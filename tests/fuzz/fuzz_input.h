@@ -15,7 +15,7 @@
 #include <iterator>
 #include <vector>
 
-#include "../../spec/instances.h"
+#include "../../definition/instances.h"
 
 namespace crypthash::fuzz {
 

@@ -26,7 +26,7 @@
 #include <gtest/gtest.h>
 
 #include "../../platform/cpu_level.h"
-#include "../../spec/instances.h"
+#include "../../definition/instances.h"
 #include "../../product/product_table.h"
 #include "../../product/test_vectors.h"
 #include "libcrypthash.h"

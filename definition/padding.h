@@ -4,7 +4,7 @@
 
 #include <stdint.h>
 
-#include "../platform/export.h"
+#include "../platform/attributes.h"
 
 namespace crypthash {
 

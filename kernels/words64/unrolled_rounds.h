@@ -13,16 +13,15 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "../../platform/export.h"
-#include "../../spec/constants.h"
-#include "../../spec/instances.h"
-#include "../../spec/round.h"
+#include "../../platform/attributes.h"
+#include "../../definition/constants.h"
+#include "../../definition/instances.h"
+#include "../../definition/round.h"
 #include "../bytes.h"
 
 namespace crypthash::unrolled {
 
-constexpr auto RCON = round_constants<uint64_t>();
-constexpr const int32_t (&rhoY)[4][4] = kRotation;
+constexpr auto kRoundConstants64 = round_constants<uint64_t>();
 
 // Sixteen lanes of two 64-bit words, word 0 the low half.
 struct alignas(32) WordLanes {
@@ -82,7 +81,7 @@ inline void permute(unsigned char *state, int rounds) {
     lanes.w[k][1] = load_word(state + 16 * k + 8);
   }
   if (rounds > 0 && rounds <= kMaxRounds) {
-    int amount[4] = {rhoY[0][0], rhoY[0][1], rhoY[0][2], rhoY[0][3]};
+    int amount[4] = {kRotation[0][0], kRotation[0][1], kRotation[0][2], kRotation[0][3]};
     for (int t = 0; t < rounds; ++t) {
       sbox_linear<0>(lanes, linear);
       sbox_linear<1>(lanes, linear);
@@ -92,10 +91,10 @@ inline void permute(unsigned char *state, int rounds) {
         rotate_lane(linear.w[4 * row + 2], rotated.w[4 * row + 2], amount[2]);
         rotate_lane(linear.w[4 * row + 3], rotated.w[4 * row + 3], amount[3]);
       }
-      rotated.w[15][0] ^= RCON[t];
+      rotated.w[15][0] ^= kRoundConstants64[t];
       memcpy(&lanes, &rotated, sizeof lanes);
       if (t + 1 < rounds) {
-        const int32_t *next = rhoY[(t + 1) % 4];
+        const int32_t *next = kRotation[(t + 1) % 4];
         amount[0] = next[0];
         amount[1] = next[1];
         amount[2] = next[2];

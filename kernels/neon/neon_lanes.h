@@ -2,7 +2,7 @@
 // sponge driver (sponge/driver.h), for aarch64. Four rounds per pass, so that every rotation
 // amount is an immediate: whole-byte amounts are one byte extraction (EXT), the others a shift of
 // the exchanged halves and a shift-and-insert (SHL, SRI). The S-box and the linear layer are the
-// shared round code (spec/round.h) on a NEON lane type; a unit compiled with the SHA3 extension
+// shared round code (definition/round.h) on a NEON lane type; a unit compiled with the SHA3 extension
 // (__ARM_FEATURE_SHA3) takes the linear layer with three-input XORs (EOR3).
 //
 // Every helper is force-inlined: kernel units built with and without the extension include this
@@ -12,9 +12,9 @@
 #include <arm_neon.h>
 #include <stdint.h>
 
-#include "../../platform/export.h"
-#include "../../spec/instances.h"
-#include "../../spec/round.h"
+#include "../../platform/attributes.h"
+#include "../../definition/instances.h"
+#include "../../definition/round.h"
 #include "../lanes16/kernel16.h"
 
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__

@@ -13,7 +13,7 @@
 #include "../include/libcrypthash.h"
 #include "model_permutation.h"
 #include "model_sponge.h"
-#include "../spec/tree.h"
+#include "../definition/tree.h"
 
 namespace crypthash::test {
 namespace {

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "../include/crypthash_instances.h"
-#include "../spec/instances.h"
+#include "../definition/instances.h"
 
 namespace crypthash::tool {
 

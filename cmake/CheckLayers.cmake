@@ -14,7 +14,7 @@ cmake_minimum_required(VERSION 3.25)
 # The definition and the processor facts. The one exception below the library is the instance
 # list, include/crypthash_instances.h: plain data that the public C header shares with the
 # definitions, and that includes nothing.
-set(allowed_spec         definition platform include/crypthash_instances.h)
+set(allowed_definition   definition platform include/crypthash_instances.h)
 set(allowed_platform     platform)
 set(allowed_kernels      kernels definition platform)
 set(allowed_sponge       sponge kernels definition platform)

@@ -2,7 +2,7 @@
 #       [-DNPM_PACKAGE=<staged package.json>] -P version_test.cmake
 # The one version number reaches everything that carries one: the header's macros, the newest
 # version node of the export list (CRYPTHASH_<major>.<minor>, where this release's calls are),
-# the newest entry of CHANGELOG.md, the tool's --version and the npm package.
+# the newest entry of CHANGELOG.md, the tool's --version, the Rust crate and the npm package.
 cmake_minimum_required(VERSION 3.25)  # the policies of the build: no @VAR@ in strings
 set(errors "")
 if(NOT VERSION MATCHES "^([0-9]+)\\.([0-9]+)\\.([0-9]+)$")
@@ -34,6 +34,14 @@ endif()
 execute_process(COMMAND ${TOOL} --version OUTPUT_VARIABLE tool OUTPUT_STRIP_TRAILING_WHITESPACE)
 if(NOT tool STREQUAL "crypthash ${VERSION} (libcrypthash ${VERSION})")
   list(APPEND errors "crypthash --version: ${tool}")
+endif()
+
+# The Rust crate's manifest must carry the number itself (cargo reads nothing else).
+if(EXISTS ${SOURCE}/rust/Cargo.toml)
+  file(STRINGS ${SOURCE}/rust/Cargo.toml crate REGEX "^version = ")
+  if(NOT crate STREQUAL "version = \"${VERSION}\"")
+    list(APPEND errors "rust/Cargo.toml: ${crate}")
+  endif()
 endif()
 
 if(NPM_PACKAGE)

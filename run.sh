@@ -1,4 +1,8 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 The crypthash developers
+# SPDX-License-Identifier: MIT OR Apache-2.0
+
 # ./run.sh build            builds the libraries, the tool and the bindings, no tests, installing
 #                           only the packages the build needs
 # ./run.sh test             builds everything and runs the test suites, then the sanitizer builds

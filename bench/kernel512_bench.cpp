@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // Micro benchmark of the AVX-512 kernels (kernels/simd512/) for fsponge768, sponge384 and xof160: the
 // single-state kernel with each rotation, crypthash_hash_many's group entry on four messages (the
 // four-state kernel, final blocks included) and on two (the two-state kernel), the fastest

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // libcrypthash against the libraries of each instance and OpenSSL's SHA-512, in one sitting: for
 // every instance and kernel, the one-shot call and init + update in 16 KiB chunks + final, at
 // 64 B, 1000 B and 1 MiB, as ratios of times per message to the fastest library of the instance

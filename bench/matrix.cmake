@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The crypthash developers
+# SPDX-License-Identifier: MIT OR Apache-2.0
+
 # The benchmark matrix: every deliverable library against OpenSSL's hashes, with Google
 # Benchmark. Include after crypthash_write_lists() (it reads the generated lists).
 find_package(benchmark REQUIRED)

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // The in-memory rate of libcrypthash that the tool is measured against: one instance, the
 // kernel in use (CRYPTHASH_KERNEL picks another), a buffer of the given size hashed in one call
 // and in 64 KiB updates, best of a few runs. A benchmark program, not a test.

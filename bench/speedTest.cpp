@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // The benchmark programs: CryptHash of one feed-forward instance, linked in, timed on a
 // 1000-byte and a 10^8-byte message. Each hashes 10^9 bytes per run and prints its elapsed time,
 // throughput and a checksum of the digests.

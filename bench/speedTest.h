@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // The speed test of the benchmark programs: two timed runs of CryptHash on a fixed byte pattern.
 #pragma once
 

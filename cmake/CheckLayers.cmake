@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The crypthash developers
+# SPDX-License-Identifier: MIT OR Apache-2.0
+
 # cmake -DSOURCE_DIR=<tree> -P CheckLayers.cmake
 # The layers include downwards only. Every C and C++ file of the tree belongs to the most specific
 # folder of the table below that holds it, and may include files of the folders (or single files)

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The crypthash developers
+# SPDX-License-Identifier: MIT OR Apache-2.0
+
 # Build helpers: one call per deliverable, so the top-level CMakeLists.txt reads like the
 # table of libraries and programs.
 

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The crypthash developers
+# SPDX-License-Identifier: MIT OR Apache-2.0
+
 # The instances, read from their one list (include/crypthash_instances.h), by the build
 # (cmake/CryptHash.cmake) and by the scripts that generate a binding's per-instance lines
 # (cmake -P python/stubs.cmake). Each is recorded as the global property

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The crypthash developers
+# SPDX-License-Identifier: MIT OR Apache-2.0
+
 # libcrypthash's source units, listed once for the three builds that compile them: the library
 # itself (libcrypthash/CMakeLists.txt), the Node.js package's binding.gyp (node/CMakeLists.txt)
 # and the WebAssembly modules (node/wasm/CMakeLists.txt). Include it after the options variables

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The crypthash developers
+# SPDX-License-Identifier: MIT OR Apache-2.0
+
 # The installed CMake package, so that another project can `find_package(crypthash)`: one
 # imported target per library (crypthash::fsponge768_ref, ...) that carries the include
 # directory of crypthash.h and the properties CRYPTHASH_INSTANCE, CRYPTHASH_FORM and

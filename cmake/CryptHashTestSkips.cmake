@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The crypthash developers
+# SPDX-License-Identifier: MIT OR Apache-2.0
+
 # How each kind of test says it did not run (for want of a processor level, a program or a
 # privilege), so that CTest counts it as skipped, never as passed. CTest's skip verdict wins over
 # the exit status, so each pattern matches only output in which nothing ran and nothing failed.

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The crypthash developers
+# SPDX-License-Identifier: MIT OR Apache-2.0
+
 # GoogleTest built with the project from its sources (CRYPTHASH_GTEST_SOURCE_DIR), for a cross
 # build whose target has no installed GoogleTest: the same GTest::gtest and GTest::gtest_main
 # targets that find_package(GTest) gives, nothing installed.

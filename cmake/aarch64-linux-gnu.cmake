@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The crypthash developers
+# SPDX-License-Identifier: MIT OR Apache-2.0
+
 # Cross build for aarch64 Linux with Debian's cross compilers (g++-aarch64-linux-gnu), its
 # libraries and headers under /usr/aarch64-linux-gnu, and the test programs run through qemu's
 # user-mode emulator (qemu-user): cmake --preset aarch64, or -DCMAKE_TOOLCHAIN_FILE=<this file>.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // The one copy of the permutation's constants. Every form derives its own encoding
 // (64-bit words, bytes, 128-bit entries, vectors) from these tables at compile time.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // The instances of the family as data, made from the one list of them
 // (include/crypthash_instances.h). A library picks one with the compile definition
 // CRYPTHASH_INSTANCE=<name>; the code takes rates and digest lengths from here. The exceptions

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // The pad byte of the family's bit-oriented padding, on its own so that forms built without a
 // runtime library can include it.
 #pragma once

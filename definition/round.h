@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // The S-box and linear layer written once, for any lane type with ^, & and | (64-bit words,
 // 128-bit vectors): the forms instantiate them on their own values.
 #pragma once

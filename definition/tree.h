@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // The tree instances as data (the list is in include/crypthash_instances.h) and the constants of
 // their coding: the chunk size, the chaining values and the suffix bits that end each kind of
 // node. libcrypthash/README.md has the definition.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // Reference form: the reference permutation (plain loops over lane arrays) and the drivers, the
 // message copied into a padded heap block. Built once per instance; the instance comes from
 // CRYPTHASH_INSTANCE and the exported driver name from CRYPTHASH_DRIVER.

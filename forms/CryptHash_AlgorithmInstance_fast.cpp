@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // Register-resident permutation and streaming feed-forward driver. The sixteen lanes live in
 // 128-bit vector registers from the first block to the last, except that each round's lane
 // rotation passes lanes 4 to 15 (columns 1 to 3) through a bank on the stack and back

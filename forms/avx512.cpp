@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // AVX-512 form: the whole state in four 512-bit registers, one row of four lanes each, the rounds
 // as three-input logic, in-register permutes, and rotations by variable rotates and selects, so
 // that AVX-512F/VL/BW/DQ suffice and every AVX-512 processor runs it. CryptHash alone, with the

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // Self-contained form: CryptHash is the whole library. It needs no other shared library and calls
 // no function; the streaming driver, the rounds and the tail copy are all expanded inside it. The
 // sixteen lanes live in 128-bit vector registers and the rounds run four per pass, so every

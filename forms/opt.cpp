@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // Optimized builds of the fixed-output instances on the register-resident round steps. The
 // sixteen lanes stay in 128-bit vector values from the first block to the last; full blocks are
 // XORed in straight from the caller's buffer and only the final partial block is copied, into a

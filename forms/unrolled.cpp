@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // Extendable output with the unrolled permutation: the padded-copy driver (padded heap copy,
 // byte-wise squeeze) absorbing in 32/16/1-byte chunks, and the permutation on pairs of 64-bit
 // words with every loop over columns written out. Built for AVX2, once per instance.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // 256-bit vector form: the 20-round permutation on eight AVX2 vectors, two lanes per vector, as
 // one straight-line routine, and the padded-copy drivers that call it. Built once per instance;
 // the instance comes from CRYPTHASH_INSTANCE, the exported permutation name from

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // Package crypthash is the crypthash family of hash functions over libcrypthash, behind the
 // standard library's hashing interfaces: every hasher is a hash.Hash whose Sum leaves the hash
 // open, saves and resumes itself through encoding.BinaryMarshaler and BinaryUnmarshaler (the

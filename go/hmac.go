@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 package crypthash
 
 // MAC is an HMAC in progress over one of the fixed-output instances, a hash.Hash whose Sum

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 package crypthash
 
 // HashMany hashes each message on its own into size bytes of output (the digest size of a

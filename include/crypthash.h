@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 /* crypthash.h: the entry points of the crypthash libraries (crypthash_entries.h) and the
  * permutation as the reference and unrolled libraries export it, the round count an int. The
  * optimized and register-resident libraries take it as uint32_t: include crypthash_opt.h for

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // crypthash.hpp: C++17 interface over libcrypthash (libcrypthash.h). No exceptions: every
 // operation that can fail returns an Error or a Result.
 //

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 /* crypthash_entries.h: the entry points that every kind of crypthash library shares. Include
  * crypthash.h, or crypthash_opt.h for the optimized and register-resident libraries: they add the
  * declaration of `permutation` that the library kind defines.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 /* crypthash_instances.h: the instances of the crypthash family, listed once. Everything that
  * exists per instance is expanded from this list: the C enum and its count (libcrypthash.h), the
  * C++ hasher types and HMAC aliases (crypthash.hpp), the instances as constexpr data inside the

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 /* crypthash_opt.h: the entry points of the crypthash libraries (crypthash_entries.h) and the
  * permutation as the optimized and register-resident libraries export it, the round count a
  * uint32_t. The reference and unrolled libraries take it as an int: include crypthash.h for

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 /* libcrypthash.h: the crypthash library. Every instance of the family behind one streaming
  * interface, with the fastest code path this processor and operating system can run chosen at
  * run time.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // The byte moves of the sponge driver's final block (also used by the kernels on 64-bit words and
 // by libcrypthash's hasher), and the base of the kernels that hold the state as its 256 bytes in
 // memory (kernels/words64/ and kernels/simd256/). Nothing here calls the runtime library.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // The choice of kernel: the build's kernels fastest first, the first one this processor and
 // operating system run, chosen once (or named by CRYPTHASH_KERNEL, or by crypthash_use_kernel).
 // The choice is the library's only mutable state: one pointer to a constant table, read and

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // Two to four messages of one instance at once, for crypthash_hash_many. Each message is a lane
 // with a stream of blocks: its full blocks read in place, then its padded final block built in
 // the lane's own buffer. The four-state kernel K4 runs the lanes while three or four have blocks

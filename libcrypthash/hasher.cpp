@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // The streaming interface: the hasher's checks and phases, the partial block it buffers, the
 // one-shot calls, and the facts about instances and errors. The hashing itself goes through the
 // entry points of the kernel in use (kernel.h), always with the state as its 256 bytes.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // What the saved state (saved_state.cpp) reads and sets of a hasher beyond its public calls: the
 // phase, numbered as the saved form numbers it, and the checks every call makes. The functions
 // live in hasher.cpp beside the phases and the check value they rely on.

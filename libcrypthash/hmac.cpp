@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // HMAC over the fixed-output instances (the definition is in include/libcrypthash.h): two hashers
 // begun on K0 ^ ipad and K0 ^ opad, and a copy of the first for reset, driven through the
 // library's own streaming calls. Every buffer that held key bytes, a hash begun on them or the

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // What a kernel of the streaming library is: per instance, a few entry points instantiated from
 // the sponge driver (sponge/driver.h) over one of the shared permutation kernels, all compiled in
 // the kernel's own translation unit with its own instruction-set flags. The state passes between

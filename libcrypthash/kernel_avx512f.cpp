@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // The whole state in four 512-bit registers, one row each, with variable rotations and selects (no
 // VBMI2) for the rotations; groups of four messages in sixteen registers, and of two side by
 // side, for crypthash_hash_many.

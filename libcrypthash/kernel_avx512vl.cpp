@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // The 128-bit register-resident code with AVX-512VL: the S-box and the linear layer take the
 // three-input logic instruction, and thirty-two registers hold the lanes and the temporaries.
 #include "../kernels/simd128/kernel128.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // The sixteen lanes in sixteen 128-bit registers, four rounds per pass, with SSE2 alone (the
 // whole-byte rotations as two shifts): the register-resident code for processors without AVX.
 #include "../kernels/simd128/kernel128.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 /* Prints the ERRORS section of libcrypthash(3) as roff: every error code the library has, with
  * its name and description as crypthash_error_name and crypthash_strerror give them, so that the
  * page lists what the library returns. */

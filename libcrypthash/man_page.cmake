@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The crypthash developers
+# SPDX-License-Identifier: MIT OR Apache-2.0
+
 # Writes libcrypthash(3) from libcrypthash.3.in:
 #   cmake -DTEMPLATE=<libcrypthash.3.in> -DHEADER=<libcrypthash.h> -DERRORS=<man_errors>
 #         -DVERSION=<x.y.z> -DDATE=<YYYY-MM-DD> -DOUTPUT=<libcrypthash.3> -P man_page.cmake

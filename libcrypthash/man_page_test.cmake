@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The crypthash developers
+# SPDX-License-Identifier: MIT OR Apache-2.0
+
 # cmake -DPAGE=<libcrypthash.3> -DMAP=<libcrypthash.map> -P man_page_test.cmake
 # Fails unless the page describes every name the library exports (a ".B name" or ".BR name ()"
 # line outside the generated synopsis), and man formats it without a warning.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // The saved state: a hash in progress as CRYPTHASH_EXPORT_SIZE bytes of a fixed, little-endian
 // form (the table is in include/libcrypthash.h), with a check value over them. The sponge state
 // is held between calls as its 256 canonical bytes on every kernel, so the form carries it as it

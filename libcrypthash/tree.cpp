@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // The tree instances: the streaming tree hasher, the chunks of other threads, the one-shot hash
 // and the saved state. The input S = M || C || length_encode(|C|) goes in chunks of kChunk bytes:
 // the first chunk is the start of the final node (or the whole of the only one), every later

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // What hasher.cpp asks of the tree instances (tree.cpp): which enum values they are, their facts,
 // and the one-shot hash.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // The chaining values of the tree instances: whole chunks, each hashed on its own over the
 // sponge of an extendable-output kernel K, X(S_i || 1 1 0, 512). A kernel unit instantiates them
 // over its own kernel types (kernel.h), so the loop over the chunks and their blocks runs with the

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // Clearing bytes that held secrets: memset followed by a compiler barrier that takes the buffer's
 // address, so that a store to memory about to die is not dropped as dead.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 'use strict';
 // crypthash for Node.js: node:crypto's interface to the instances. The native addon where the
 // install step built it, the WebAssembly module otherwise (`backend` tells which).

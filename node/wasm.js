@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 'use strict';
 // The same interface over the WebAssembly module alone: SIMD where the engine has it.
 const { makeApi } = require('./lib/api.js');

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // The crypthash provider for OpenSSL 3: the family's digests and an HMAC of its own, over
 // libcrypthash (linked in statically). OSSL_provider_init is its only export. The tree instances
 // are extendable-output digests too (with an empty customization string), and no MAC's digest.

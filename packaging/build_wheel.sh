@@ -1,4 +1,8 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 The crypthash developers
+# SPDX-License-Identifier: MIT OR Apache-2.0
+
 # Builds the Python wheel of a source tree as ./run.sh package does, so that two trees of the same
 # sources give the same bytes: every date SOURCE_DATE_EPOCH (the last commit's when unset, else
 # CHANGELOG.md's), and the tree's path mapped to "." in the compiled code.

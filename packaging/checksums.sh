@@ -1,4 +1,8 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 The crypthash developers
+# SPDX-License-Identifier: MIT OR Apache-2.0
+
 # Writes SHA256SUMS and FSPONGE768SUMS of the release files into DIR (the files named relative to
 # it, as sha256sum -c and crypthash -c read them there), and checks both: the second with the
 # crypthash tool itself.

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The crypthash developers
+# SPDX-License-Identifier: MIT OR Apache-2.0
+
 # Run by cpack -G DEB after each package's files are staged (CPACK_PRE_BUILD_SCRIPTS): gives every
 # package /usr/share/doc/<package>/copyright and changelog.gz, gzips its man pages and takes the
 # .comment section (the compiler's name and version, once per object) out of its ELF files and

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The crypthash developers
+# SPDX-License-Identifier: MIT OR Apache-2.0
+
 # Run by cpack -G DEB after the packages are built (CPACK_POST_BUILD_SCRIPTS). CPack gives every
 # package with a shared library below /usr/lib a postinst and a postrm that run ldconfig, with no
 # switch against it. libcrypthash0 activates dpkg's ldconfig trigger instead (packaging/triggers),

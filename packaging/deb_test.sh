@@ -1,4 +1,8 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 The crypthash developers
+# SPDX-License-Identifier: MIT OR Apache-2.0
+
 # Builds the Debian packages in a build of their own (prefix /usr, no tests or benchmarks),
 # checks what each one holds against the table below and their control files (no maintainer
 # scripts, libcrypthash0's symbols file against its exports), unpacks them all into one scratch

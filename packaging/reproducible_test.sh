@@ -1,4 +1,8 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 The crypthash developers
+# SPDX-License-Identifier: MIT OR Apache-2.0
+
 # The packages are reproducible: the Debian packages of the package test's build (FIRST_BUILD,
 # made by deb_test.sh) are built again from a copy of the sources in another folder, with another
 # build folder, and must be the same bytes; the wheel is built from two such copies and must be

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The crypthash developers
+# SPDX-License-Identifier: MIT OR Apache-2.0
+
 # cmake -DSOURCE=<top folder> -DVERSION=<project version> -DTOOL=<crypthash>
 #       [-DNPM_PACKAGE=<staged package.json>] -P version_test.cmake
 # The one version number reaches everything that carries one: the header's macros, the newest

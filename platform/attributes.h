@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // Entry points exported from a library; everything else is built with hidden visibility. A form
 // includes this before include/crypthash.h (or crypthash_opt.h), whose declarations then carry the
 // same attribute.

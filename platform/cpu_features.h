@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // The one processor vocabulary and probe of the project, one header per architecture: on x86-64
 // CPUID and XGETBV (cpu_features_x86.h), on aarch64 the kernel's hardware capabilities
 // (cpu_features_aarch64.h), on WebAssembly what the unit was compiled with

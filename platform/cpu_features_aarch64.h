@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // The processor probe on aarch64 Linux (platform/cpu_features.h picks it). The kernel publishes
 // what the processor has, and what it lets user code run, as the hardware-capability word
 // AT_HWCAP of the auxiliary vector: Advanced SIMD (ASIMD) on every ARMv8-A core that Linux runs

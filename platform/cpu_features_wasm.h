@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // The processor "probe" on WebAssembly (platform/cpu_features.h picks it). A module cannot ask the
 // engine what it supports: a module that uses SIMD128 instructions only validates on an engine
 // that has them, and one without them runs everywhere. So the usable bits are what this unit was

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // The processor probe on x86-64 (platform/cpu_features.h picks it). CPUID says which instructions
 // this x86-64 processor has;
 // XGETBV says which register state the operating system saves across context switches (XCR0).

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // Which processor level this machine can run, from one probe: CPUID says which instructions the
 // processor has, XGETBV which register state the operating system saves across context
 // switches (on aarch64 the kernel's AT_HWCAP word says both). Code built for a level may run only when both allow it. The tool, the tests, the

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // The product table of this build as CMake generates it (crypthash_write_lists in
 // cmake/CryptHash.cmake) from the crypthash_form, crypthash_library and crypthash_program lines
 // of the top-level CMakeLists.txt: the libraries with their forms' contracts

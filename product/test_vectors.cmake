@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The crypthash developers
+# SPDX-License-Identifier: MIT OR Apache-2.0
+
 # Writes the test vectors of test_vectors.json as C++ tables (OUTPUT, a header), for the C++ suites
 # and the tool's --selftest: cmake -DINPUT=test_vectors.json -DOUTPUT=... -P test_vectors.cmake
 cmake_minimum_required(VERSION 3.19)

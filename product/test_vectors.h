@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // The test vectors of product/test_vectors.json as tables (generated at build time into
 // crypthash_test_vectors.h) and the few helpers their readers share: a case's bytes, its instance.
 // The tests and the tool's --selftest run them; a new vector is one line in the JSON file.

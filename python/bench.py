@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The crypthash developers
+# SPDX-License-Identifier: MIT OR Apache-2.0
+
 """Speed of the crypthash module next to hashlib, in one sitting (a benchmark, not a test).
 
     PYTHONPATH=build/python python3 python/bench.py [--lib build/lib/libcrypthash.so]

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 /* crypthash: the family's instances for Python, with the interface of hashlib, over
  * libcrypthash (linked in statically).
  *

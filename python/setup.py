@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The crypthash developers
+# SPDX-License-Identifier: MIT OR Apache-2.0
+
 """pip install ./python: the crypthash module, from a clone of the crypthash repository.
 
 libcrypthash is built from the repository's own sources with CMake (the static library only,
@@ -74,9 +77,11 @@ setup(
     long_description=(HERE / "README.md").read_text(encoding="utf-8"),
     long_description_content_type="text/markdown",
     author="The crypthash developers",
-    license="not yet chosen",
+    license="MIT OR Apache-2.0",
     keywords=["hash", "sponge", "xof", "hashlib"],
     classifiers=["Development Status :: 3 - Alpha",
+                 "License :: OSI Approved :: MIT License",
+                 "License :: OSI Approved :: Apache Software License",
                  "Intended Audience :: Developers",
                  "Operating System :: POSIX :: Linux",
                  "Programming Language :: C",

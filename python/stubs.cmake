@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The crypthash developers
+# SPDX-License-Identifier: MIT OR Apache-2.0
+
 # cmake -DOUTPUT=<file> -P python/stubs.cmake
 # The module's type stubs: crypthash.pyi.in with a constructor line per instance of the list,
 # returning Hash for fixed output and HashXOF for extendable output, and one per tree instance

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 //! Links libcrypthash and writes the crate's per-instance lines from the library's own headers.
 //!
 //! The library and its headers come from CRYPTHASH_LIB_DIR and CRYPTHASH_INCLUDE_DIR when set (the

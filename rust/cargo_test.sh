@@ -1,4 +1,8 @@
 #!/bin/sh
+
+# SPDX-FileCopyrightText: 2026 The crypthash developers
+# SPDX-License-Identifier: MIT OR Apache-2.0
+
 # cargo test of the crate, offline from Debian's packaged crates; skipped (77) when one is missing.
 # CTest sets the environment: the build's library and headers, the target folder inside the build.
 cargo=$1

@@ -1,4 +1,8 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 The crypthash developers
+# SPDX-License-Identifier: MIT OR Apache-2.0
+
 # The benchmark matrix: every library this processor can run against OpenSSL's hashes.
 #
 #   scripts/bench-matrix.sh short [OPTIONS]  a few seconds: 64 B to 1 MiB, 3 repetitions

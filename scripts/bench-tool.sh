@@ -1,4 +1,8 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 The crypthash developers
+# SPDX-License-Identifier: MIT OR Apache-2.0
+
 # The command-line tool's speed, for the notes (not a test):
 #  1. crypthash on a 1 GiB file in the page cache against libcrypthash hashing the same amount in
 #     memory (same instance, same kernel), side by side with sha512sum and b2sum on that file;

@@ -1,4 +1,8 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 The crypthash developers
+# SPDX-License-Identifier: MIT OR Apache-2.0
+
 # Runs each speed-test program of a build whose processor level this machine has, and says which
 # it skipped and why. Usage: scripts/run_speedtests.sh [build-dir]. Exits 1 if a program failed.
 # The programs come from the build's generated list; whether this machine runs a level, the

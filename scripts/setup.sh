@@ -1,4 +1,8 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 The crypthash developers
+# SPDX-License-Identifier: MIT OR Apache-2.0
+
 # Installs what the build needs from Debian's packages, where it is missing.
 #   scripts/setup.sh [--build-only] [PACKAGE...]
 # --build-only: what building the libraries, the tool and the provider needs (./run.sh build), not
@@ -13,7 +17,7 @@ fi
 
 packages=(cmake ninja-build g++ gcc make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libssl-dev openssl binutils libsimde-dev
           clang libclang-rt-14-dev valgrind python3-dev python3-pip python3-pytest python3-venv python3-wheel
-          python3-setuptools dpkg-dev lintian mypy strip-nondeterminism diffoscope-minimal
+          python3-setuptools dpkg-dev lintian mypy strip-nondeterminism diffoscope-minimal reuse
           golang-go  # the Go package's tests (go 1.19, cgo, the standard library alone)
           wasi-libc libclang-rt-14-dev-wasm32 libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 lld-14
           chromium)  # headless, for the test of the browser module

@@ -1,4 +1,8 @@
 #!/usr/bin/python3
+
+# SPDX-FileCopyrightText: 2026 The crypthash developers
+# SPDX-License-Identifier: MIT OR Apache-2.0
+
 """One summary of several CTest runs, from the JUnit files they wrote (ctest --output-junit).
 
 usage: test_summary.py [--list FILE] (--run NAME STATUS JUNIT | --not-run NAME REASON)...

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // A form's contract as its build line declares it (crypthash_form() in CMakeLists.txt): the
 // hashbitlen values its CryptHash accepts and whether a refused one prints the refusal line. The
 // build passes them to every library as CRYPTHASH_ACCEPTS and CRYPTHASH_PRINTS_REFUSAL.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // The mode of the sponge, written once over a form's kernel: the parameter checks and the refusal
 // line, the padding and the final block, the block loop with the feed-forward of the capacity, the
 // digest and the squeeze. A form supplies only its kernel: how it holds the lanes, absorbs a block

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // Constant time, checked by memcheck: the message bytes (and, for the exported permutations, the
 // state) are marked undefined, so any conditional jump or memory address that depends on them is
 // reported as a use of an uninitialised value. Lengths and pointers stay defined: they are public.

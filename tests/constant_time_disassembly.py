@@ -1,4 +1,8 @@
 #!/usr/bin/python3
+
+# SPDX-FileCopyrightText: 2026 The crypthash developers
+# SPDX-License-Identifier: MIT OR Apache-2.0
+
 """Constant time of the AVX-512 code, read from its disassembly (valgrind cannot run it).
 
 usage: constant_time_disassembly.py OBJDUMP FILE...

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // The ELF facts of each library: exactly its symbols exported, exactly its NEEDED entries, no
 // undefined symbol beyond the runtime routines it is meant to call, and no dynamic relocation
 // against its own exports; the self-contained ones import and call nothing at all.

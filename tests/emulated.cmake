@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The crypthash developers
+# SPDX-License-Identifier: MIT OR Apache-2.0
+
 # The suites of a build for another architecture than x86-64, run under the emulator of a cross
 # build (CMAKE_CROSSCOMPILING_EMULATOR) or natively: a part
 # chosen for what it tells within a small budget, each a single run of one program with a filter

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // Every library gives its instance's reference digest, writes exactly the digest bytes, and
 // reads no byte past the message, at every bit length around the block boundaries. The reference
 // library itself is held to the model of the mode over a permutation written apart from its own

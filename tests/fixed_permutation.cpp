@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // The exported 20-round permutations (orvo_perm, orvo_perm20): the reference's result on random
 // states at odd addresses with nothing around the state touched, and the shape of the code, read
 // from its disassembly: one straight-line block with no branch and no stack frame, no memory

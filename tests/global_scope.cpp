@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // Two libraries of the family in the global scope at once: each ordered pair opened with
 // RTLD_GLOBAL, the first before the second, and each library must still give what it gives alone
 // and write exactly its own digest bytes. The second library is the one whose calls a shared name

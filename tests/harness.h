@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // Shared test harness: the table of libraries, a loader, processor checks, and buffers that
 // catch stray reads and writes.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // A message of more than 2^32 bytes through every library of an instance and through libcrypthash,
 // one-shot and streamed, all agreeing: catches lengths, offsets and block counts kept in 32 bits.
 // The message (5 GiB and 13 bytes, the last

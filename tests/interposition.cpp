@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // A host program that defines the family's driver and permutation names itself and exports them
 // (-rdynamic), so they come first in the global scope. Each library, opened RTLD_LOCAL, must still
 // reach its own driver and permutation: the host's versions write nothing useful and return a

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // The AVX-512 kernels against the reference libraries: the permutation at every round count, the
 // single-state kernel through the streaming driver for every instance, the four-state kernel
 // against four single-state runs, and groups of two to four messages (crypthash_hash_many's

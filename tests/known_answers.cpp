@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // The test vectors of product/test_vectors.json: every library of an instance runs every digest
 // vector of that instance, every exported permutation the permutation vectors, and the model of
 // tests/model_sponge.h over tests/model_permutation.h (the vectors' source) gives them all again.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // The one rounding of bit lengths to bytes (beside the instances) over the whole range of each type
 // that calls it, and the output length of an instance for a hashbitlen: a negative hashbitlen of
 // extendable output is no bytes, never a wrapped count in the billions.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // The table of libraries: every library of the generated lists (the deliverables and the
 // test-only builds), with the ELF facts its form's contract implies. A library joins every suite
 // by its crypthash_library() line in CMakeLists.txt.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // A program linked with two libraries of the family (libsponge384_ref and libxof160_ref, built
 // in both link orders): both are in the global scope from the start, both define hash_sponge and
 // permutation, and the program's own CryptHash is the first one's. Each library, reached through

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // Writes product/test_vectors.json: every answer in it computed here by the byte-at-a-time model
 // of the modes (tests/model_sponge.h) over the permutation of tests/model_permutation.h, which
 // share no code with the libraries. Run it by hand after a change of the cases:

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // A second permutation, written apart from every library's: each lane one 128-bit integer, the
 // S-box a table of its sixteen values applied to one bit column at a time, the linear layer taken
 // term by term from the table of terms. The reference libraries are checked against it (never

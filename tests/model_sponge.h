@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // A second, deliberately different implementation of the three modes for the fuzzer, the
 // huge-message test and the test vectors: it streams the message byte by byte straight from the
 // caller's buffer with 64-bit positions (no padded copy, no block count) and calls a given

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // The shape of the optimized libraries' code, read from the disassembly (objdump). CryptHash,
 // the driver and permutation, with any piece the compiler split off them, call no routine but
 // puts and their own entry points: the rounds are inline in the driver, and no rotation routine,

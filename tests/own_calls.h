@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // Calls that go through a library's driver and permutation: CryptHash and the exported driver on a
 // few lengths and messages, each with canary bytes around the digest. The suites that put foreign
 // definitions of the same names in reach (the host program's, another library's) compare what

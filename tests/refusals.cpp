@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // What each library accepts and refuses, what it prints, and that a refused or failed call
 // writes nothing into hashval.
 #include <string.h>

@@ -1,4 +1,8 @@
 #!/bin/sh
+
+# SPDX-FileCopyrightText: 2026 The crypthash developers
+# SPDX-License-Identifier: MIT OR Apache-2.0
+
 # Release builds compile with -O2 unless the user set CMAKE_<LANG>_FLAGS_RELEASE, whose flags
 # then reach the compile lines and stay through a reconfigure.
 # usage: release_flags.sh CMAKE SOURCE_DIR WORK_DIR GENERATOR C_COMPILER CXX_COMPILER

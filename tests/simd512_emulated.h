@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // The AVX-512 intrinsics of kernels/simd512/ without the hardware, for the test build that checks
 // those kernels on any x86-64 processor: SIMDe's portable definitions under the usual names, and
 // the few that SIMDe 0.7 lacks written here on arrays of words. Slow, exact, test-only.

@@ -1,4 +1,8 @@
 #!/bin/sh
+
+# SPDX-FileCopyrightText: 2026 The crypthash developers
+# SPDX-License-Identifier: MIT OR Apache-2.0
+
 # A test that did not run is reported as skipped, never as passed, and a failure is never taken
 # for a skip: a small project registers node --test, pytest and script cases with the patterns
 # of cmake/CryptHashTestSkips.cmake, CTest runs them, and scripts/test_summary.py sums up its

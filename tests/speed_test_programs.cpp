@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // The register-resident code and the speed test, called directly in a test build of
 // speedtest_fsponge768, and every speed-test program of the build run as a user runs them.
 #include <stdint.h>

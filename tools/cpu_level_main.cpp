@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // crypthash_cpu_level: the processor check of the tool and the tests, for scripts.
 //
 //   crypthash_cpu_level            prints the highest level this machine runs (or "none")

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // The lines the tool prints and verifies, in the two layouts of the sha512sum family:
 //   plain  HEX  FILE   (HEX *FILE with -b)
 //   tag    NAME-BITS (FILE) = HEX

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // Where the running program is, so that it can find the libraries of its own tree. Works
 // without /proc (in a container or chroot that lacks it): /proc/self/exe, then the path the
 // kernel was asked to run (AT_EXECFN), then argv[0], searched in PATH when it has no slash.

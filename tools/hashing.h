@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // Hashing one input or a batch of them: through libcrypthash by default, streamed in fixed
 // chunks (memory stays constant whatever the input), with crypthash_hash_many over the inputs
 // of a batch that are small enough to be whole after their first read; or through one of the

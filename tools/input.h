@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // One input, read with read() in chunks: a named file, or standard input for "-". Nothing is
 // mapped, so a file that shrinks while it is read just ends early (as it would for sha512sum),
 // and pipes, terminals and the files of /proc and sysfs (whose size says nothing) read alike.

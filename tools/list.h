@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // crypthash --list and --selftest: the kernels and the libraries, and what this machine runs.
 #pragma once
 

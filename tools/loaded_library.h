@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // One library opened with dlopen(RTLD_NOW | RTLD_LOCAL): its names stay out of the global scope,
 // so libraries of different instances can be open in one process at once.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // The key of --hmac, as the keyed hashes begun on it: one per fixed-output instance. Each MAC
 // starts from a copy of its instance's, so the key is read, used and cleared before any input is
 // read, and the tool holds no copy of it while it hashes.

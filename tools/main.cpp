@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // crypthash: prints or verifies the digests of files with any instance of the family, in the
 // formats of sha512sum, through libcrypthash (or, with -i, one of the one-shot libraries).
 #include <errno.h>

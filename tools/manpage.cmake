@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The crypthash developers
+# SPDX-License-Identifier: MIT OR Apache-2.0
+
 # Writes the man page of the tool from its --help and --version:
 #   cmake -DTOOL=<crypthash> -DGENERATOR=<crypthash_manpage> -DOUTPUT=<crypthash.1>
 #         -DSECTIONS=<manpage_sections.roff> -DDATE=<YYYY-MM-DD> -P manpage.cmake

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // Writes the man page of crypthash from its --help text (standard input):
 //   crypthash_manpage SECTIONS DATE VERSION...
 // SECTIONS is a file of roff appended after the help's sections (what only the page holds),

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // Work on several items at once, results taken in the order the items were given: `work` runs
 // on worker threads over a batch of items, `finish` on the thread that adds the items, item by
 // item in order. Consecutive items added as `groupable` may share a batch of up to `batch`

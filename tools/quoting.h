@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // File names in messages, quoted as the GNU tools quote them for a shell, so that a message names
 // a file exactly and on one line: "with space" becomes 'with space', a quote or a control
 // character is written so that pasting the text into a shell gives the name back.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // What a run of the tool works with: the machine and the libraries it may use, and the inputs
 // handed out to the hashing and finished in their order.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // --selftest: every kernel of libcrypthash and every library this machine can run, on the known
 // answers and on random messages against the reference library of the instance.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // The instances the tool hashes with, in libcrypthash's order: the sponge instances of the
 // family, then the tree instances, which the tool describes by their sponge (extendable output,
 // its rate and rounds). libcrypthash computes the trees; no one-shot library does.

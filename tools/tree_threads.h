@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // One input of a tree instance hashed on several threads: the calling thread reads it into a
 // ring of slots of whole chunks, the helpers (and the caller, when it has nothing to read or to
 // feed) turn each slot's chunks into chaining values with crypthash_tree_chunks, and the caller

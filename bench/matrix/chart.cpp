@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // The chart: throughput against message length on log scales, one panel per instance with the
 // OpenSSL peers in every panel, drawn by gnuplot from a data file this writes beside it; and the
 // headline lines under the console tables (libcrypthash's automatic kernel against the peers).

@@ -1,4 +1,8 @@
 #!/bin/sh
+
+# SPDX-FileCopyrightText: 2026 The crypthash developers
+# SPDX-License-Identifier: MIT OR Apache-2.0
+
 # Reports on a CSV of made-up figures and checks each goal's verdict: met at exactly the factor,
 # missed just past it, judged at a shorter message when 100 MB was not measured, and goals
 # waiting for absent subjects. The same figures as a short run's: a goal missed short of 100 MB

@@ -1,4 +1,8 @@
 #!/bin/sh
+
+# SPDX-FileCopyrightText: 2026 The crypthash developers
+# SPDX-License-Identifier: MIT OR Apache-2.0
+
 # Runs the matrix at its quickest and checks the CSV it writes: the header, a complete row for
 # every deliverable library (or a note saying why it was skipped) and every peer at every length.
 # usage: check_quick_run.sh PROGRAM OUT_DIR LIBRARY_LIST peers|nopeers

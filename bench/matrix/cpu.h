@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // What the processor can run, its name, and the timestamp counter the matrix measures with.
 #pragma once
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // The speed goals set for the libraries and the speed-test programs, judged on one run's rows.
 #include <string.h>
 

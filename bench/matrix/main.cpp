@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // The benchmark matrix: every library this processor can run, opened with dlopen, timed with
 // Google Benchmark at a range of message lengths next to OpenSSL's usual hashes, in one process.
 #include <dlfcn.h>

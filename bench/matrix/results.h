@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // The measurements of one matrix run as rows, and what is made from them: the CSV file, the
 // console tables, the markdown table, the chart and the speed goals.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // The sixteen 128-bit lanes in sixteen vector registers for the whole message, as a kernel of the
 // sponge driver (sponge/driver.h), over the lane operations of one instruction set: NEON
 // (kernels/neon/) and WebAssembly SIMD128 (kernels/wasm128/). Four rounds per pass, so that every

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // The sixteen lanes in sixteen of the 32 NEON registers for the whole message, as a kernel of the
 // sponge driver (sponge/driver.h), for aarch64. Four rounds per pass, so that every rotation
 // amount is an immediate: whole-byte amounts are one byte extraction (EXT), the others a shift of

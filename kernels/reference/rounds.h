@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // The reference rounds: plain loops over arrays of lanes, each lane two 64-bit words, as the
 // rounds are defined, and the moves between lanes and state bytes. Ordinary functions local to
 // the one library that includes it, not force-inlined; the library's exported permutation runs

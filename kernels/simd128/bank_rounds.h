@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // Rounds whose lane rotation is a routine of its own, for the kernel on 128-bit lanes: columns 1
 // to 3 pass through a bank in memory for the rotation, column 0 stays in registers, and the
 // rounds run four per pass.

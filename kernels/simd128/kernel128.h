@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // The sixteen lanes in sixteen 128-bit registers as a kernel of the sponge driver
 // (sponge/driver.h). A form chooses how the rounds run, through a Rounds policy with
 //   template <int Rounds> static void run(Vec (&x)[16]);

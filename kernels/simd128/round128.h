@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // Round steps of the permutation on 128-bit vectors, one lane per vector, shared by the
 // register-resident forms. Every helper is force-inlined so that a form's round code compiles to
 // straight vector instructions; the form decides how it loops, unrolls and rotates.

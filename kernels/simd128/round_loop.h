@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // Rounds in a loop over the round index, for the kernel on 128-bit lanes: each round branches on
 // its index mod 4 into one of four straight rotation paths with the amounts as instruction
 // constants, then adds its constant into lane 15.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // The 256-bit vector permutation: the state on eight AVX2 vectors, two lanes per vector, its
 // rounds unrolled into straight-line code, and a kernel of the sponge driver over it that keeps the
 // state in memory between blocks.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // Which of the simd512 kernels this processor runs, read from the project's one probe
 // (platform/cpu_features.h). Needs no AVX-512 flags, so code built for any level can call it.
 #pragma once

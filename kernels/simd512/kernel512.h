@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // The permutation on 512-bit vectors, the whole state in four registers: register r holds state
 // bytes 64r to 64r + 63, the four lanes of row r, so 128-bit slot c of a register is column c and
 // its even and odd 64-bit words are the lane's low and high words. The S-box layer is then four

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // Four states at once on 512-bit vectors: register k holds lane k of the four states, state s in
 // 128-bit slot s. The S-box and the linear layer are then the lane-by-lane definition on whole
 // registers (the linear layer as plain three-input XORs), every register rotates by one constant

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // The sixteen lanes in sixteen WebAssembly v128 values for the whole message, as a kernel of the
 // sponge driver (sponge/driver.h), for wasm32 with SIMD128. Four rounds per pass, so that every
 // rotation amount is an immediate: whole-byte amounts are one byte shuffle (i8x16.shuffle), the

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // The portable kernel: the state in memory as its 256 canonical bytes, blocks XORed in as 8-byte
 // words, the unrolled permutation (words loaded and stored little-endian by shifts, so the byte
 // order of the machine does not matter). Plain C++ without intrinsics: it builds for any

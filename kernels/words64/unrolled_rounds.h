@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // The unrolled permutation: pairs of 64-bit words with every loop over columns written out, in
 // plain C++ (no vector intrinsics), and a byte-state kernel over it whose blocks are XORed in by
 // chunks. Used by the unrolled libraries; the portable kernel of the streaming library

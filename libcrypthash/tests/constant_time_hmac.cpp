@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // Constant time of libcrypthash's HMAC, checked by memcheck on every kernel: the key, the
 // message and the MAC that verify is given are marked undefined, so any branch or address that
 // depends on them is reported. The lengths stay defined: they are public. Runs under valgrind only (ctest -L memcheck).

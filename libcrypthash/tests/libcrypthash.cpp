@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // libcrypthash through its C interface, with every kernel of the build forced in turn: the known
 // answers, messages split at random and at every block edge against the reference libraries,
 // clones, the squeezed stream, and every refused call.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 /* Calls only a C caller can make: an instance argument that is no value of the enum (C converts
  * any int to it; in C++ that conversion is undefined), for the refusal tests. */
 #include "../../include/libcrypthash.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 /* libcrypthash called from C with any int as the instance (tests/libcrypthash_c_calls.c). */
 #ifndef LIBCRYPTHASH_C_CALLS_H
 #define LIBCRYPTHASH_C_CALLS_H

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // Sixteen threads make their first calls into libcrypthash at once, on private copies of the
 // library whose choice of kernel is still unmade; then threads hash while others switch kernels.
 // Run under ThreadSanitizer by the tsan preset (its filter picks the suites named Concurrent).

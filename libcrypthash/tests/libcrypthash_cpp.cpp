@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // The C++ interface (include/crypthash.hpp) on every kernel: the known answers through the value
 // types, every way of handing over bytes, clones, readers, hex, one-shot calls and the errors.
 #include <array>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // The ELF facts of libcrypthash: its SONAME, exactly the names its header declares exported, those
 // of the first release at version CRYPTHASH_0 and each later one at the version the export list
 // gives it, libc as its only NEEDED entry and the few libc routines it calls; and a static archive

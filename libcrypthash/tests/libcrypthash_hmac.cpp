@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // HMAC in libcrypthash against an HMAC written here over the reference libraries, on every kernel:
 // the four fixed-output instances, keys on and beside the block length and longer than it, the
 // message streamed in random pieces, clones, verify, reset under the same key, the C++ interface,

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // Every misuse of libcrypthash is refused with its error code, and a refused call writes nothing:
 // neither the caller's output nor the hasher changes. Also the instance and kernel queries, and
 // CRYPTHASH_KERNEL, read once, on private copies of the library whose first call is still to come.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // The saved state (crypthash_export / crypthash_import): a hash saved at any point, in the middle
 // of a block, after a partial byte or in the middle of the output, and taken back on every kernel
 // finishes as the original would; the bytes are the documented ones; and a buffer that was damaged

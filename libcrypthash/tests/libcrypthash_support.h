@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // What the libcrypthash suites share: a suite run once per kernel of the build, with that kernel
 // forced for the whole process, and the answers of the instance's reference library.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // The tree instances of libcrypthash against a slow model of the tree written here over the
 // reference libraries' extendable output, with every kernel forced in turn: one-shot, streamed in
 // random pieces, cloned midway, split across threads through the chaining values, saved and

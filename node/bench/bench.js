@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 'use strict';
 // The Node.js package against node:crypto, in one run: for every instance, createHash(name)
 // .update(data).digest() on the native addon and on the WebAssembly module with and without SIMD,

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 /* The C side of the Node.js benchmark: nanoseconds per one-shot call of libcrypthash on a kernel
  * and of OpenSSL's SHA-512 (EVP_Digest), the median of five rounds of at least 50 ms each, for
  * each length given. Prints one JSON object, which bench.js reads.

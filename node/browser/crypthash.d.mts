@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // Types of the browser module (crypthash/browser): the hashes on the WebAssembly module, in any
 // engine with ES modules and WebAssembly; no Node.js types needed.
 export type Data = string | ArrayBuffer | ArrayBufferView;

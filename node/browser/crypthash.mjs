@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // The crypthash hashes in a browser (or any engine with ES modules and WebAssembly), on the wasm
 // backend of the Node package, with the Node module's interface:
 //

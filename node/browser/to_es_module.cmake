@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The crypthash developers
+# SPDX-License-Identifier: MIT OR Apache-2.0
+
 # cmake -DINPUT=node/lib/wasm.js -DOUTPUT=<dir>/wasm_backend.mjs -P to_es_module.cmake
 # The wasm backend and the argument checks are written once, as CommonJS; the browser module
 # imports the same code as ES modules, whose only difference is the trailer:

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 'use strict';
 // The module's interface, written once over a backend: the native addon (lib/native.js) or the
 // WebAssembly module (lib/wasm.js). Both give the same low-level calls (init, treeInit, update,

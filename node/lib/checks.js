@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 'use strict';
 // The argument rules that the Node.js interface (lib/api.js) and the browser module share, with
 // node:crypto's error codes: instance names, output lengths, the errors. No Node.js dependency:

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 'use strict';
 // The native backend: the addon that the package's install step built (build/Release), or null
 // where there is none, so that the caller can take the WebAssembly module instead. Hashes in

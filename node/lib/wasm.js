@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 'use strict';
 // The WebAssembly backend: libcrypthash compiled to wasm32, as an object with the same calls as
 // the native addon's backend. Two modules: crypthash-simd.wasm (the SIMD128 kernel, then the

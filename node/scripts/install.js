@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 'use strict';
 // The package's install step: builds the native addon with the node-gyp that npm brings, against
 // the headers of the Node.js that runs it when they are installed beside it (so nothing is

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 /* The native backend of the Node.js package: libcrypthash through Node-API (version 8, so one
  * binary serves every Node.js with that level). It checks types and turns the library's error
  * codes into Errors; lib/native.js and lib/api.js give it node:crypto's shape. hashMany and hashFile run on

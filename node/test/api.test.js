@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 'use strict';
 // The package's interface on one backend (CRYPTHASH_NODE_BACKEND: native, wasm-simd or
 // wasm-plain): every instance against the known answers and against the tool on random

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 'use strict';
 // The browser module in headless Chromium: a page served from 127.0.0.1 imports it, hashes a few
 // messages with both modules (strings as UTF-8, byte arrays, streamed with a copy, HMAC, names in

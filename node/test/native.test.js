@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 'use strict';
 // What the native addon adds: hashFile and hashMany on libuv's thread pool (a 1 GiB file while
 // the event loop keeps answering timers; inputs copied, so a caller that changes them meanwhile

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 'use strict';
 // The packed tarball installed offline into a fresh folder, as a user installs it: npm builds the
 // addon from the tarball's sources with node-gyp against the installed Node.js headers, and the

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 /* The tests' reference for the tree instances: libcrypthash's tree hasher called directly, with
  * nothing of the Node.js package in between. Prints, for each file, the hex of the first
  * OUTPUT_BYTES bytes of its tree hash under the customization string (given in hex; "" for none),

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 'use strict';
 // The WebAssembly backend on both modules, against the crypthash tool (CRYPTHASH_TOOL), with the
 // modules at CRYPTHASH_WASM_MODULE and CRYPTHASH_WASM_SIMD_MODULE (node/wasm/CMakeLists.txt sets

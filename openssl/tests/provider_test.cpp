@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // The crypthash provider through OpenSSL: `openssl dgst`, `openssl mac` and `openssl list` against
 // the crypthash tool and libcrypthash, and the EVP calls from C (fetch, init, update, a copy taken
 // mid-message, final, EVP_DigestFinalXOF, the MACs). Loading a provider by name switches off the

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The crypthash developers
+# SPDX-License-Identifier: MIT OR Apache-2.0
+
 """CPython's hashlib and hmac through the crypthash provider, loaded by OPENSSL_CONF
 (openssl/crypthash.cnf; CTest sets OPENSSL_CONF, OPENSSL_MODULES and CRYPTHASH_SHARED_LIBRARY).
 The digests equal libcrypthash's; fsponge768 and fsponge1024, not offered by that configuration,

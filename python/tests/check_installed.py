@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The crypthash developers
+# SPDX-License-Identifier: MIT OR Apache-2.0
+
 """python3 check_installed.py SITE_DIR: the module that cmake --install put into SITE_DIR
 imports from there and hashes."""
 import sys

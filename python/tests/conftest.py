@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The crypthash developers
+# SPDX-License-Identifier: MIT OR Apache-2.0
+
 """Shared pieces of the module's tests: the instances as the module reports them, the C library
 through ctypes, the test vectors of product/test_vectors.json, and the kernels this processor runs.
 

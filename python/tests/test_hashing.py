@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The crypthash developers
+# SPDX-License-Identifier: MIT OR Apache-2.0
+
 """Digests and output of the module against the known answers and the C library's one-shot."""
 import ctypes
 import random

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The crypthash developers
+# SPDX-License-Identifier: MIT OR Apache-2.0
+
 """Code written for hashlib works unchanged: one table of calls, each made on hashlib and on the
 module side by side (hashlib.sha512 against the fixed-output instances, hashlib.shake_256
 against the extendable-output ones), which must give the same results or raise the same

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The crypthash developers
+# SPDX-License-Identifier: MIT OR Apache-2.0
+
 """libcrypthash's HMAC (crypthash_hmac, through ctypes) equals Python's hmac module over the
 module's constructors, for every fixed-output instance and keys on and beside the block length
 and past it. Where the digest is longer than the block (fsponge1024: 128 > 120), hmac keeps the

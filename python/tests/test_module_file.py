@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The crypthash developers
+# SPDX-License-Identifier: MIT OR Apache-2.0
+
 """The built module needs only libc (the interpreter provides the rest) and exports only its
 entry point."""
 import subprocess

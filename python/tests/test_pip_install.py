@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The crypthash developers
+# SPDX-License-Identifier: MIT OR Apache-2.0
+
 """pip install ./python into a fresh virtual environment, from a copy of the source tree as a
 clone has it, with the setuptools that Debian ships and nothing downloaded."""
 import json

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The crypthash developers
+# SPDX-License-Identifier: MIT OR Apache-2.0
+
 """Saved state: export() of a hash in progress (or of a reader mid-stream) and crypthash.resume()
 go on to the output of the uninterrupted hash, on every kernel; a damaged, cut or foreign state
 and a wrong type are refused."""

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The crypthash developers
+# SPDX-License-Identifier: MIT OR Apache-2.0
+
 """Threads: hashing at once gives the single-thread results, one object shared by threads stays
 consistent, and long updates run in parallel (the interpreter lock is released)."""
 import os

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The crypthash developers
+# SPDX-License-Identifier: MIT OR Apache-2.0
+
 """The tree instances: their output against libcrypthash's (the one-shot crypthash_hash, and its
 tree hasher for a customization string) at lengths about the 8192-byte chunk, streamed, copied,
 on several threads, saved and resumed, through hashlib.file_digest, and their misuse."""

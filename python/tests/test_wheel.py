@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The crypthash developers
+# SPDX-License-Identifier: MIT OR Apache-2.0
+
 """The wheel that pip wheel makes from ./python: its metadata and tags, installed into a fresh
 virtual environment without the system's packages, its digests against the tool's, and its
 stubs against the module (mypy, where Debian's is installed)."""
@@ -77,7 +80,7 @@ def test_metadata_and_tags(wheel):
     platform = sysconfig.get_platform().replace("-", "_")
     assert tags == [f"{abi}-{abi}-{platform}"] and platform.startswith("linux_"), tags
     assert meta["Name"] == "crypthash" and meta["Version"] == crypthash.__version__
-    assert meta["License"] == "not yet chosen"
+    assert meta["License"] == "MIT OR Apache-2.0"
     assert meta["Description-Content-Type"] == "text/markdown"
     assert meta.get_payload().startswith("# crypthash for Python")
     assert meta["Requires-Python"] == ">=3.10"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 //! Speed of the crate's hashers against libcrypthash called directly (the C rate) and the sha2
 //! crate's SHA-512: 64-byte and 64 KiB updates and a 1 MiB one-shot, in MB/s (10^6 bytes per
 //! second), the best of five runs of about 0.2 s each.

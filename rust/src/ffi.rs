@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 //! The C API of libcrypthash as declared in `libcrypthash.h`, for callers that need a call the
 //! safe types do not offer. Hashers are passed as untyped pointers to storage of
 //! `crypthash_hasher_size()` (`crypthash_hmac_hasher_size()`, or the tree hasher's size) bytes

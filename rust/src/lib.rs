@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 //! The crypthash family of hash functions, from libcrypthash, behind RustCrypto's `digest` traits.
 //!
 //! One type per instance of the library's list:

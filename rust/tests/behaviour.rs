@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 //! The crate against the library: its constants against the library's answers, streaming in
 //! random pieces with a clone midway against the C one-shot, hash_many, generic code over the
 //! traits, saved states moved between Rust and the C API, and misuse answered with errors.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 //! The shared test vectors (product/test_vectors.json) through the crate's types: digests and
 //! extendable output read in uneven chunks, HMAC against the family's and RustCrypto's generic
 //! one, and saved states both ways.

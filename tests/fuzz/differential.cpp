@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // Differential fuzzer: one input picks an instance, a message of any bit length, a hashbitlen and
 // odd buffer offsets; every library of that instance that this processor runs hashes it, and so
 // does a byte-at-a-time model of the mode on the reference permutation. Any difference in the

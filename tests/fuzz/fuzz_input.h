@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // How the differential fuzzer reads one input, and how the seed corpus writes one.
 //
 // Five header bytes, then the message:

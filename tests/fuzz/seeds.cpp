@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // Writes the fuzzer's seed corpus: the known-answer messages of every instance (the empty
 // message, "abc", single bits, the counting pattern on both sides of each block boundary, a block
 // of zeros) with the known-answer output lengths, and the known permutation start states.

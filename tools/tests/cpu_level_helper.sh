@@ -1,4 +1,8 @@
 #!/bin/sh
+
+# SPDX-FileCopyrightText: 2026 The crypthash developers
+# SPDX-License-Identifier: MIT OR Apache-2.0
+
 # The scripts' processor check: crypthash_cpu_level names the highest level, runs exactly the
 # levels up to it (exit 0), names what a higher level lacks (exit 1) and refuses a level it does
 # not know (exit 2).

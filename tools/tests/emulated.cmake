@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The crypthash developers
+# SPDX-License-Identifier: MIT OR Apache-2.0
+
 # The tool's tests in a build for another architecture than x86-64, under the emulator of a cross
 # build or natively: its --selftest (under the emulator on processors with and without SHA3), the
 # processor check, and the end-to-end suite, which starts the tool through a script that runs it

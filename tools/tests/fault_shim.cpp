@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // Preloaded into the tool by the end-to-end tests (LD_PRELOAD) to make what it depends on fail,
 // as set in its environment:
 //   CRYPTHASH_SHIM_THREADS=fail     pthread_create fails with EAGAIN, as under ulimit -u

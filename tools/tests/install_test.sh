@@ -1,4 +1,8 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 The crypthash developers
+# SPDX-License-Identifier: MIT OR Apache-2.0
+
 # Installs the build tree into a temporary prefix, moves the installed tree elsewhere (it must
 # not depend on where it was installed), and checks the files and the tool there.
 # usage: install_test.sh BUILD_DIR WORK_DIR MOVED_PREFIX BINDIR LIBDIR INCLUDEDIR MANDIR

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // The crypthash program from outside: the binary named by CRYPTHASH_TOOL (the build tree's or an
 // installed one) runs on small files in a scratch directory, and its digests are compared with
 // those of the reference libraries called directly.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // The tool's decisions that no machine shows on its own: the processor level from CPUID and
 // XCR0 words, the choice of library, the digest-line formats, the quoting of names in messages,
 // the order of results from several jobs, and finding the program without /proc.

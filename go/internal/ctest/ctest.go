@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // Package ctest calls libcrypthash from C for the package's tests and benchmarks: answers
 // computed without the Go binding, saved states made and resumed by C, and C's own call rate.
 package ctest

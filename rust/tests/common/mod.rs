@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 //! What the suites share: the vector file, its messages, hex, and a small seeded generator.
 #![allow(dead_code)]
 

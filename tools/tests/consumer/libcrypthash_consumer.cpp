@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The crypthash developers
+// SPDX-License-Identifier: MIT OR Apache-2.0
+
 // Hashes "abc" through the C++ interface and compares the start of the known digest.
 #include <stdio.h>
 

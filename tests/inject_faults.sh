@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The crypthash developers
+# SPDX-License-Identifier: MIT OR Apache-2.0
+
 # Fault injection, run by hand (not by CI): applies each fault of the table below, one at a time,
 # to a scratch copy of the tree, rebuilds it incrementally, runs the fault's tests and records
 # which of them failed, then takes the fault out again. The checkout itself is never written.
@@ -32,7 +35,7 @@ fault avx2-round-constant kernels/simd256/kernel256.h \
 fault avx512-round-constant kernels/simd512/kernel512.h \
   'rotl128(Lane128{kRoundConstants[j], 0}' 'rotl128(Lane128{kRoundConstants[j] ^ (j == 2 ? 1u : 0u), 0}' ALL \
   -- "one round constant wrong in the AVX-512 kernel only"
-fault unrolled-rotation kernels/words64/unrolled.h \
+fault unrolled-rotation kernels/words64/unrolled_rounds.h \
   'rotated.w[4 * row + 2], amount[2]);' 'rotated.w[4 * row + 2], row == 3 ? amount[2] + 1 : amount[2]);' ALL \
   -- "one rotation amount off by one in the unrolled 64-bit kernel only"
 fault xof-pad-bit sponge/driver.h \

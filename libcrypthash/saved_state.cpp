@@ -12,6 +12,7 @@
 #include "../definition/instances.h"
 #include "../include/libcrypthash.h"
 #include "hasher_fields.h"
+#include "saved_form.h"
 #include "wipe.h"
 
 using namespace crypthash;
@@ -19,13 +20,13 @@ using namespace crypthash::lib;
 
 namespace {
 
-constexpr unsigned char kMagic[8] = {'c', 'r', 'h', 's', 't', 'a', 't', 'e'};
-constexpr unsigned kFormatVersion = 1;
+using saved::all_zero, saved::get16, saved::get64, saved::kCheckBytes, saved::kFormatVersion, saved::kMagic,
+    saved::put16, saved::put64, saved::same;
 
 // Where each field lies.
 constexpr size_t kMagicAt = 0, kVersionAt = 8, kPhaseAt = 10, kCountAt = 12, kNameAt = 16,
                  kBitsAt = 32, kStateAt = 40, kBufferAt = 296, kCheckAt = 456;
-constexpr size_t kNameBytes = 16, kStateBytes = 256, kBufferBytes = 160, kCheckBytes = 32;
+constexpr size_t kNameBytes = 16, kStateBytes = 256, kBufferBytes = 160;
 static_assert(kStateAt + kStateBytes == kBufferAt && kBufferAt + kBufferBytes == kCheckAt &&
                   kCheckAt + kCheckBytes == CRYPTHASH_EXPORT_SIZE,
               "the fields fill the documented size");
@@ -46,33 +47,12 @@ constexpr bool names_fit() {
 }
 static_assert(names_fit(), "every instance's name fits its field with a NUL after it");
 
-void put16(unsigned char *p, unsigned v) {
-  p[0] = static_cast<unsigned char>(v);
-  p[1] = static_cast<unsigned char>(v >> 8);
-}
-unsigned get16(const unsigned char *p) { return p[0] | unsigned{p[1]} << 8; }
-void put64(unsigned char *p, uint64_t v) {
-  for (int i = 0; i < 8; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-uint64_t get64(const unsigned char *p) {
-  uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = v << 8 | p[i];
-  return v;
+
+// The check value over everything before it.
+void check_value(const unsigned char *form, unsigned char out[kCheckBytes]) {
+  saved::check_value(form, kCheckAt, out);
 }
 
-// The check value over everything before it: the start of the sponge384 digest.
-void check_value(const unsigned char *saved, unsigned char out[kCheckBytes]) {
-  unsigned char digest[instance::sponge384.digest];
-  crypthash_hash(CRYPTHASH_SPONGE384, saved, 8 * uint64_t{kCheckAt}, digest, 8 * sizeof digest);
-  memcpy(out, digest, kCheckBytes);
-}
-
-// Byte loops of our own: the library calls no libc routine beyond memcpy and memset.
-bool same(const unsigned char *a, const unsigned char *b, size_t n) {
-  unsigned char diff = 0;
-  for (size_t i = 0; i < n; ++i) diff |= a[i] ^ b[i];
-  return diff == 0;
-}
 
 // The name field of an instance: its name, zero-padded.
 void name_field(const Instance &instance, unsigned char field[kNameBytes]) {
@@ -83,11 +63,6 @@ void name_field(const Instance &instance, unsigned char field[kNameBytes]) {
   }
 }
 
-bool all_zero(const unsigned char *p, size_t n) {
-  unsigned char any = 0;
-  for (size_t i = 0; i < n; ++i) any |= p[i];
-  return any == 0;
-}
 
 int instance_named(const unsigned char *field) {
   for (int i = 0; i < static_cast<int>(sizeof instance::all / sizeof instance::all[0]); ++i) {

@@ -14,6 +14,7 @@
 #include "../definition/tree.h"
 #include "../include/libcrypthash.h"
 #include "kernel.h"
+#include "saved_form.h"
 #include "tree.h"
 
 using namespace crypthash;
@@ -409,50 +410,26 @@ namespace {
 
 // The form, little-endian (the table is in libcrypthash/README.md): the header of crypthash_export's
 // form with phases of the tree's own, then the tree's fields.
-constexpr unsigned char kMagic[8] = {'c', 'r', 'h', 's', 't', 'a', 't', 'e'};
-constexpr unsigned kFormatVersion = 1;
+using saved::all_zero, saved::get16, saved::get64, saved::kCheckBytes, saved::kFormatVersion, saved::kMagic,
+    saved::put16, saved::put64, saved::same;
 constexpr unsigned kSavedAbsorbing = 4, kSavedSqueezing = 5;
 constexpr size_t kMagicAt = 0, kVersionAt = 8, kPhaseAt = 10, kNodeCountAt = 12, kChunkCountAt = 14,
                  kNameAt = 16, kTakenAt = 32, kCustomCountAt = 40, kNodeAt = 48, kChunkAt = 304,
                  kNodeBufferAt = 560, kChunkBufferAt = 720, kCustomAt = 880, kCheckAt = 1136;
-constexpr size_t kNameBytes = 16, kCheckBytes = 32;
+constexpr size_t kNameBytes = 16;
 static_assert(kNodeAt + 256 == kChunkAt && kChunkAt + 256 == kNodeBufferAt &&
                   kNodeBufferAt + 160 == kChunkBufferAt && kChunkBufferAt + 160 == kCustomAt &&
                   kCustomAt + CRYPTHASH_TREE_CUSTOM_MAX == kCheckAt &&
                   kCheckAt + kCheckBytes == CRYPTHASH_TREE_EXPORT_SIZE,
               "the fields fill the documented size");
 
-void put16(unsigned char *p, unsigned v) {
-  p[0] = static_cast<unsigned char>(v);
-  p[1] = static_cast<unsigned char>(v >> 8);
-}
-unsigned get16(const unsigned char *p) { return p[0] | unsigned{p[1]} << 8; }
-void put64(unsigned char *p, uint64_t v) {
-  for (int i = 0; i < 8; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-uint64_t get64(const unsigned char *p) {
-  uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = v << 8 | p[i];
-  return v;
+
+// The check value over everything before it.
+void check_value(const unsigned char *form, unsigned char out[kCheckBytes]) {
+  saved::check_value(form, kCheckAt, out);
 }
 
-void check_value(const unsigned char *saved, unsigned char out[kCheckBytes]) {
-  unsigned char digest[48];
-  crypthash_hash(CRYPTHASH_SPONGE384, saved, 8 * uint64_t{kCheckAt}, digest, 8 * sizeof digest);
-  memcpy(out, digest, kCheckBytes);
-}
 
-bool same(const unsigned char *a, const unsigned char *b, size_t n) {
-  unsigned char diff = 0;
-  for (size_t i = 0; i < n; ++i) diff |= a[i] ^ b[i];
-  return diff == 0;
-}
-
-bool all_zero(const unsigned char *p, size_t n) {
-  unsigned char any = 0;
-  for (size_t i = 0; i < n; ++i) any |= p[i];
-  return any == 0;
-}
 
 void name_field(const tree::Tree &tr, unsigned char field[kNameBytes]) {
   bool ended = false;

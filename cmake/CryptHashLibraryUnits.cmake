@@ -31,7 +31,7 @@ set(CRYPTHASH_KERNELS_x86_64  avx512vbmi2  vbmi2         -
 set(CRYPTHASH_KERNELS_aarch64 neon_sha3    armv8_sha3    -
                               neon         armv8         -
                               portable     armv8         -)
-set(CRYPTHASH_KERNELS_wasm32  simd128      wasm_simd128  -
+set(CRYPTHASH_KERNELS_wasm32  wasm128      wasm_simd128  -
                               portable     wasm32        -)
 
 # crypthash_kernel_lines(<out> <arch> [UP_TO <level>])

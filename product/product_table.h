@@ -18,17 +18,13 @@
 #include <vector>
 
 #include "../platform/cpu_level.h"
+#include "../definition/accepts.h"
 #include "../definition/instances.h"
 
 namespace crypthash::product {
 
-// Which hashbitlen values CryptHash accepts.
-enum class Accepts {
-  digest_bytes,     // every value whose hashbitlen / 8 is the digest length in bytes
-  exact_bits,       // exactly 8 x digest bytes
-  any_length,       // extendable output: everything; zero or less writes nothing, result 0
-  positive_length,  // extendable output: 1 and above; zero or less gives result 1
-};
+// Which hashbitlen values CryptHash accepts (the type the sponge's length check takes).
+using ::crypthash::Accepts;
 
 enum class Output { fixed, extendable };
 

@@ -9,18 +9,14 @@
 #include <stdio.h>
 
 #include "../platform/attributes.h"
+#include "../definition/accepts.h"
 #include "../definition/instances.h"
 
 namespace crypthash {
 
 inline constexpr char kRefusal[] = "Invalid rate or hash length";
 
-// The hashbitlen values a CryptHash accepts. Fixed output: digest_bytes, every value whose
-// hashbitlen / 8 is the digest length in bytes; exact_bits, 8 x the digest bytes only.
-// Extendable output: any_length, everything (zero or less writes nothing); positive_length, 1 and
-// above.
-enum class Accepts { digest_bytes, exact_bits, any_length, positive_length };
-
+// Whether the contract A (definition/accepts.h) accepts hashbitlen for this instance.
 template <Accepts A>
 constexpr bool accepts(const Instance &instance, int hashbitlen) {
   if constexpr (A == Accepts::digest_bytes) {

@@ -15,7 +15,7 @@ export interface InitOptions {
   simd?: boolean;
 }
 
-/** Loads the module; resolves to the kernel in use ('simd128' or 'portable'). */
+/** Loads the module; resolves to the kernel in use ('wasm128' or 'portable'). */
 export function init(options?: InitOptions): Promise<string>;
 
 export interface HashOptions {

@@ -177,7 +177,7 @@ test('the browser module in headless Chromium equals the tool on both modules', 
     }
     assert.strictEqual(result.results.length, 2 * expected.size);
     for (const r of result.results) {
-      assert.strictEqual(r.kernel, r.simd ? 'simd128' : 'portable');
+      assert.strictEqual(r.kernel, r.simd ? 'wasm128' : 'portable');
       assert.strictEqual(r.hex, expected.get(`${r.name} ${r.label} ${r.how}`), `${r.kernel} ${r.name} ${r.label} ${r.how}`);
     }
     assert.deepStrictEqual(result.codes, {

@@ -22,7 +22,7 @@ for (const [name, value] of Object.entries({ CRYPTHASH_TOOL: TOOL, ...FILES })) 
   if (!value) throw new Error(`${name} is not set: run this through ctest`);
 }
 const BYTES = { plain: fs.readFileSync(FILES.plain), simd: fs.readFileSync(FILES.simd) };
-const KINDS = [['plain', 'portable'], ['simd', 'simd128']];
+const KINDS = [['plain', 'portable'], ['simd', 'wasm128']];
 const XOF_BYTES = 200; // more than one output block of either extendable instance
 
 function pattern(n, seed = 0) {
@@ -82,7 +82,7 @@ test('both modules import nothing and export the C API', () => {
 test('the modules have their kernels, and simd picks the SIMD module', () => {
   assert.ok(wasm.hasSimd(), 'Node 20 runs SIMD128');
   assert.deepStrictEqual(backends.plain.kernels(), ['portable']);
-  assert.deepStrictEqual(backends.simd.kernels(), ['simd128', 'portable']);
+  assert.deepStrictEqual(backends.simd.kernels(), ['wasm128', 'portable']);
   for (const [kind, kernel] of KINDS) assert.strictEqual(backends[kind].kernel(), kernel);
   assert.deepStrictEqual(backends.simd.instances, instances);
   assert.strictEqual(backends.plain.name, 'wasm');
@@ -100,9 +100,9 @@ test('from the package layout: lib/wasm.js reads ../wasm/*.wasm', () => {
     fs.copyFileSync(FILES.plain, path.join(dir, 'wasm', 'crypthash.wasm'));
     fs.copyFileSync(FILES.simd, path.join(dir, 'wasm', 'crypthash-simd.wasm'));
     const packaged = require(path.join(dir, 'lib', 'wasm.js'));
-    assert.strictEqual(packaged.load({ simd: true }).kernel(), 'simd128');
+    assert.strictEqual(packaged.load({ simd: true }).kernel(), 'wasm128');
     assert.strictEqual(packaged.load({ simd: false }).kernel(), 'portable');
-    assert.strictEqual(packaged.load().kernel(), 'simd128');
+    assert.strictEqual(packaged.load().kernel(), 'wasm128');
     const module = new WebAssembly.Module(BYTES.plain);
     assert.strictEqual(packaged.load({ module }).kernel(), 'portable');
     // An engine without SIMD128: the SIMD module is refused with a clear Error, the plain one taken.
@@ -286,13 +286,13 @@ test('useKernel switches kernels within the module, and refuses others', () => {
   assert.strictEqual(b.useKernel('portable'), 0);
   assert.strictEqual(b.kernel(), 'portable');
   b.update(state, message.subarray(400));
-  assert.strictEqual(hex(b.final(state, inst.digestSize)), want, 'a hash begun on simd128, ended on portable');
+  assert.strictEqual(hex(b.final(state, inst.digestSize)), want, 'a hash begun on wasm128, ended on portable');
   assert.strictEqual(b.useKernel(null), 0);
-  assert.strictEqual(b.kernel(), 'simd128');
+  assert.strictEqual(b.kernel(), 'wasm128');
   const KERNEL = 8;
   assert.strictEqual(b.useKernel('avx2'), KERNEL);
-  assert.strictEqual(b.useKernel('simd128\u00e9'), KERNEL);
-  assert.strictEqual(wasm.load({ bytes: BYTES.plain }).useKernel('simd128'), KERNEL);
+  assert.strictEqual(b.useKernel('wasm128\u00e9'), KERNEL);
+  assert.strictEqual(wasm.load({ bytes: BYTES.plain }).useKernel('wasm128'), KERNEL);
 });
 
 test('states dropped unfinished are freed', async () => {

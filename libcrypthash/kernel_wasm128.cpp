@@ -6,4 +6,4 @@
 #include "../kernels/wasm128/kernel_wasm128.h"
 #include "kernel.h"
 
-CRYPTHASH_DEFINE_KERNEL(simd128, ::crypthash::wasm128::KernelWasm128<I>)
+CRYPTHASH_DEFINE_KERNEL(wasm128, ::crypthash::wasm128::KernelWasm128<I>)

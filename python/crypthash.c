@@ -13,7 +13,8 @@
  * instances take the output length as hashlib's shake_256 does and hand out readers for long
  * output. Updates of HASH_GIL_MINSIZE bytes or more hash without the interpreter lock, under a
  * lock of the object's own, as hashlib does. export() saves a hash in progress (or a reader's
- * position) as the library's saved state, and resume() makes the object of its instance again.
+ * position) as the library's saved state, and resume() makes the object of its instance again;
+ * pickle and copy go through the two.
  * The tree instances are extendable-output objects of their own type, with a customization
  * string, and an update of many chunks may hash them on several threads (threads=).
  */
@@ -529,6 +530,42 @@ static PyObject *hash_export(hash_object *self, PyObject *Py_UNUSED(ignored)) {
   return export_hasher(self->instance, &copy);
 }
 
+PyDoc_STRVAR(reduce_doc,
+             "__reduce__($self, /)\n--\n\n"
+             "For pickle and copy: crypthash.resume() of the saved state (and a tree's threads).");
+
+/* (crypthash.resume, (saved,)) and, when given, the state that pickle sets by attribute. */
+static PyObject *reduce_to_resume(PyObject *self, PyObject *saved, PyObject *attributes) {
+  if (!saved) return NULL;
+  PyObject *module = PyType_GetModule(Py_TYPE(self));
+  PyObject *resume = module ? PyObject_GetAttrString(module, "resume") : NULL;
+  PyObject *result = NULL;
+  if (resume)
+    result = attributes ? Py_BuildValue("O(O)(OO)", resume, saved, Py_None, attributes)
+                        : Py_BuildValue("O(O)", resume, saved);
+  Py_XDECREF(resume);
+  Py_DECREF(saved);
+  return result;
+}
+
+static PyObject *hash_reduce(hash_object *self, PyObject *Py_UNUSED(ignored)) {
+  return reduce_to_resume((PyObject *)self, hash_export(self, NULL), NULL);
+}
+
+/* A tree keeps its threads, which its saved state (the same on every machine) leaves out. */
+static PyObject *tree_reduce(hash_object *self, PyObject *Py_UNUSED(ignored)) {
+  PyObject *saved = hash_export(self, NULL);
+  if (!saved || self->threads == 1) return reduce_to_resume((PyObject *)self, saved, NULL);
+  PyObject *attributes = Py_BuildValue("{si}", "threads", self->threads);
+  if (!attributes) {
+    Py_DECREF(saved);
+    return NULL;
+  }
+  PyObject *result = reduce_to_resume((PyObject *)self, saved, attributes);
+  Py_DECREF(attributes);
+  return result;
+}
+
 static PyObject *hex_of(const unsigned char *bytes, Py_ssize_t n) {
   static const char digits[] = "0123456789abcdef";
   PyObject *hex = PyUnicode_New(n * 2, 127);
@@ -700,7 +737,8 @@ static PyGetSetDef tree_getset[] = {
       {"update_bits", (PyCFunction)(void (*)(void))hash_update_bits, METH_FASTCALL,   \
        update_bits_doc},                                                              \
       {"copy", (PyCFunction)hash_copy, METH_NOARGS, copy_doc},                         \
-      {"export", (PyCFunction)hash_export, METH_NOARGS, export_doc}
+      {"export", (PyCFunction)hash_export, METH_NOARGS, export_doc},                   \
+      {"__reduce__", (PyCFunction)hash_reduce, METH_NOARGS, reduce_doc}
 
 static PyMethodDef hash_methods[] = {
     COMMON_METHODS,
@@ -712,6 +750,7 @@ static PyMethodDef tree_methods[] = {
     {"update", (PyCFunction)tree_update, METH_O, tree_update_doc},
     {"copy", (PyCFunction)hash_copy, METH_NOARGS, copy_doc},
     {"export", (PyCFunction)hash_export, METH_NOARGS, export_doc},
+    {"__reduce__", (PyCFunction)tree_reduce, METH_NOARGS, reduce_doc},
     {"digest", (PyCFunction)(void (*)(void))xof_digest, METH_FASTCALL | METH_KEYWORDS,
      xof_digest_doc},
     {"hexdigest", (PyCFunction)(void (*)(void))xof_hexdigest, METH_FASTCALL | METH_KEYWORDS,
@@ -823,10 +862,15 @@ static PyObject *reader_export(hash_object *self, PyObject *Py_UNUSED(ignored)) 
   return export_hasher(self->instance, &copy);
 }
 
+static PyObject *reader_reduce(hash_object *self, PyObject *Py_UNUSED(ignored)) {
+  return reduce_to_resume((PyObject *)self, reader_export(self, NULL), NULL);
+}
+
 static PyMethodDef reader_methods[] = {
     {"read", (PyCFunction)reader_read, METH_O, read_doc},
     {"readinto", (PyCFunction)reader_readinto, METH_O, readinto_doc},
     {"export", (PyCFunction)reader_export, METH_NOARGS, reader_export_doc},
+    {"__reduce__", (PyCFunction)reader_reduce, METH_NOARGS, reduce_doc},
     {NULL, NULL, 0, NULL}};
 
 static PyGetSetDef reader_getset[] = {

@@ -12,7 +12,6 @@ import array
 import hashlib
 import hmac
 import io
-import pickle
 from dataclasses import dataclass
 from typing import Callable
 
@@ -152,7 +151,7 @@ CASES = [
     ("copy type", "fx", lambda s, _: type(s.cons().copy()) is type(s.cons()), False),
     ("name read-only", "fx", lambda s, _: setattr(s.cons(), "name", "x"), False),
     ("no new attributes", "fx", lambda s, _: setattr(s.cons(), "spam", 1), False),
-    ("pickle", "fx", lambda s, _: pickle.dumps(s.cons()), False),
+    # (hashlib's objects refuse pickle; ours pickle through their saved state: test_pickle.py)
     # Library code that takes a hashlib constructor
     ("hmac", "f", lambda s, _: hmac.new(b"key", b"msg", s.cons).digest() ==
      manual_hmac(s, b"key", b"msg"), False),

@@ -86,9 +86,11 @@ test('the modules have their kernels, and simd picks the SIMD module', () => {
   for (const [kind, kernel] of KINDS) assert.strictEqual(backends[kind].kernel(), kernel);
   assert.deepStrictEqual(backends.simd.instances, instances);
   assert.strictEqual(backends.plain.name, 'wasm');
-  assert.strictEqual(instances.length, 8);
-  assert.deepStrictEqual(instances.map((i) => i.extendable), [false, false, false, false, true, true, true, true]);
-  assert.deepStrictEqual(instances.map((i) => i.tree), [false, false, false, false, false, false, true, true]);
+  // The sponge instances, then the trees, which are extendable; the list is the library's.
+  const firstTree = instances.findIndex((i) => i.tree);
+  assert.ok(firstTree > 0 && instances.slice(firstTree).every((i) => i.tree && i.extendable));
+  assert.ok(instances.slice(0, firstTree).some((i) => i.extendable) &&
+            instances.slice(0, firstTree).some((i) => !i.extendable));
 });
 
 test('from the package layout: lib/wasm.js reads ../wasm/*.wasm', () => {
@@ -248,7 +250,7 @@ test('refused calls throw ERR_CRYPTHASH_ errors and leave the state usable', () 
   assert.throws(() => b.update(state, message), { code: 'ERR_CRYPTHASH_FINISHED' });
   assert.throws(() => b.final(state, 48), { code: 'ERR_CRYPTHASH_FINISHED' });
   assert.throws(() => b.hash(1, message, 32), { code: 'ERR_CRYPTHASH_LENGTH' });
-  assert.throws(() => b.hash(8, message, 32), { code: 'ERR_CRYPTHASH_INSTANCE' });
+  assert.throws(() => b.hash(instances.length, message, 32), { code: 'ERR_CRYPTHASH_INSTANCE' });
   assert.throws(() => b.init(-1), { code: 'ERR_CRYPTHASH_INSTANCE' });
   assert.throws(() => b.hmacInit(4, message), { code: 'ERR_CRYPTHASH_MODE' });
   assert.throws(() => b.update(b.hmacInit(0, message), message), TypeError, 'an HMAC state is no hash state');
@@ -257,15 +259,16 @@ test('refused calls throw ERR_CRYPTHASH_ errors and leave the state usable', () 
 
 test('tree states: their own calls, refused where they do not belong, and left usable', () => {
   const b = backends.simd;
+  const tree128 = instances.findIndex((i) => i.name === 'tree128');
   const message = pattern(3 * 8192 + 5, 11);
   const custom = pattern(256, 12);
-  const want = hex(b.hash(6, message, 100, custom));
-  assert.notStrictEqual(want, hex(b.hash(6, message, 100)), 'the customization is hashed');
-  assert.strictEqual(hex(backends.plain.hash(6, message, 100, custom)), want, 'both modules agree');
-  assert.throws(() => b.treeInit(6, pattern(257)), { code: 'ERR_CRYPTHASH_LENGTH' });
+  const want = hex(b.hash(tree128, message, 100, custom));
+  assert.notStrictEqual(want, hex(b.hash(tree128, message, 100)), 'the customization is hashed');
+  assert.strictEqual(hex(backends.plain.hash(tree128, message, 100, custom)), want, 'both modules agree');
+  assert.throws(() => b.treeInit(tree128, pattern(257)), { code: 'ERR_CRYPTHASH_LENGTH' });
   assert.throws(() => b.treeInit(4), { code: 'ERR_CRYPTHASH_MODE' });
-  assert.throws(() => b.init(6), { code: 'ERR_CRYPTHASH_MODE' });
-  const state = b.treeInit(6, custom);
+  assert.throws(() => b.init(tree128), { code: 'ERR_CRYPTHASH_MODE' });
+  const state = b.treeInit(tree128, custom);
   feed((chunk) => b.update(state, chunk), message.subarray(0, 9000));
   const copy = b.copy(state);
   assert.throws(() => b.hmacUpdate(state, message), TypeError, 'a tree state is no HMAC state');

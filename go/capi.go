@@ -126,15 +126,14 @@ const (
 	ErrMismatch    Error = C.CRYPTHASH_ERROR_MISMATCH
 )
 
-const treeExportSize = C.CRYPTHASH_TREE_EXPORT_SIZE
-
 // layoutError is set once, when the package loads, if the library loaded is not the one whose
 // header this package was built with: the hashers would be of the wrong size.
 var layoutError = checkLayout()
 
 func checkLayout() error {
 	if C.crypthash_hasher_size() != C.sizeof_crypthash_hasher ||
-		C.crypthash_hmac_hasher_size() != C.sizeof_crypthash_hmac_hasher {
+		C.crypthash_hmac_hasher_size() != C.sizeof_crypthash_hmac_hasher ||
+		C.crypthash_tree_hasher_size() != C.sizeof_crypthash_tree_hasher {
 		return fmt.Errorf("crypthash: libcrypthash %s does not match the header %s this package was built with",
 			C.GoString(C.crypthash_version()), C.CRYPTHASH_VERSION_STRING)
 	}
@@ -185,6 +184,7 @@ func blockSize(i Instance) int         { return int(C.ch_block_size(C.int(i))) }
 func extendable(i Instance) int        { return int(C.ch_extendable(C.int(i))) }
 func treeChunkSize(i Instance) int     { return int(C.ch_tree_chunk_size(C.int(i))) }
 func exportSize() int                  { return int(C.crypthash_export_size()) }
+func treeExportSize() int              { return int(C.crypthash_tree_export_size()) }
 
 // ---- Sponge hashers -------------------------------------------------------------------------
 
@@ -210,7 +210,8 @@ func spongeImport(h *cHasher, buf []byte) error {
 	return code(C.crypthash_import(h, uptr(buf), C.size_t(len(buf))))
 }
 
-// savedInstance is the instance of a sponge hasher's saved state, checked as import checks it.
+// savedInstance is the instance of a saved state (a sponge hasher's or a tree's), checked as
+// import checks it.
 func savedInstance(buf []byte) (Instance, error) {
 	var inst C.int
 	if err := code(C.crypthash_saved_info(uptr(buf), C.size_t(len(buf)), &inst, nil)); err != nil {

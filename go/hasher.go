@@ -4,7 +4,6 @@
 package crypthash
 
 import (
-	"bytes"
 	"fmt"
 	"hash"
 )
@@ -266,7 +265,7 @@ func (h *Hasher) MarshalBinary() ([]byte, error) {
 		return nil, err
 	}
 	if h.t != nil {
-		buf := make([]byte, treeExportSize)
+		buf := make([]byte, treeExportSize())
 		if err := treeExport(h.t, buf); err != nil {
 			return nil, err
 		}
@@ -279,9 +278,6 @@ func (h *Hasher) MarshalBinary() ([]byte, error) {
 	return buf, nil
 }
 
-// The saved form's name field, which a tree's state has too (libcrypthash.h).
-const savedNameOffset, savedNameSize = 16, 16
-
 // UnmarshalBinary makes the Hasher the hash in progress that b saved, which must be of the
 // Hasher's own instance (ErrState otherwise, as for a damaged or foreign b, and the Hasher is
 // left as it was). A tree's saved state carries its customization string; Reset afterwards
@@ -290,30 +286,20 @@ func (h *Hasher) UnmarshalBinary(b []byte) error {
 	if err := h.usable(); err != nil {
 		return err
 	}
+	inst, err := savedInstance(b)
+	if err != nil {
+		return err
+	}
+	if inst != h.inst {
+		return fmt.Errorf("crypthash: a saved state of %s, not %s: %w", inst, h.inst, ErrState)
+	}
 	if h.t != nil {
-		if len(b) != treeExportSize {
-			return ErrState
-		}
-		name := make([]byte, savedNameSize)
-		copy(name, h.inst.String())
-		if got := b[savedNameOffset : savedNameOffset+savedNameSize]; !bytes.Equal(got, name) {
-			return fmt.Errorf("crypthash: a saved state of %q, not %s: %w",
-				bytes.TrimRight(got, "\x00"), h.inst, ErrState)
-		}
-		if err := treeImport(h.t, b); err != nil {
-			return err
-		}
+		err = treeImport(h.t, b)
 	} else {
-		inst, err := savedInstance(b)
-		if err != nil {
-			return err
-		}
-		if inst != h.inst {
-			return fmt.Errorf("crypthash: a saved state of %s, not %s: %w", inst, h.inst, ErrState)
-		}
-		if err := spongeImport(h.s, b); err != nil {
-			return err
-		}
+		err = spongeImport(h.s, b)
+	}
+	if err != nil {
+		return err
 	}
 	h.buf = h.buf[:0]
 	// An empty update tells what the state takes: nothing after squeezing began (ErrFinished),

@@ -309,17 +309,20 @@ CRYPTHASH_API int crypthash_extendable(enum crypthash_instance instance);
  * fixed-output instance, CRYPTHASH_XOF_DEFAULT_SIZE of an extendable one, 0 for an unknown one. */
 CRYPTHASH_API size_t crypthash_default_output_size(enum crypthash_instance instance);
 
-/* The phase of a saved state (byte 10 of its form). */
+/* The phase of a saved state as crypthash_saved_info tells it (byte 10 of a hasher's form; a
+ * tree's form has codes of its own there, reported as ABSORBING or SQUEEZING). */
 enum crypthash_saved_phase {
   CRYPTHASH_SAVED_ABSORBING = 1, /* whole bytes absorbed: crypthash_update may follow */
   CRYPTHASH_SAVED_PARTIAL = 2,   /* the message ended inside a byte: final or squeeze next */
   CRYPTHASH_SAVED_SQUEEZING = 3  /* extendable output being read: squeeze continues the stream */
 };
 
-/* What the saved state in buf (exactly CRYPTHASH_EXPORT_SIZE bytes) holds, without making a
- * hasher of it: its instance into *instance and its crypthash_saved_phase into *phase (either
- * pointer may be NULL). The buffer is checked as crypthash_import checks it: one import refuses
- * is refused here with CRYPTHASH_ERROR_STATE, and nothing is written. */
+/* What the saved state in buf holds, without making a hasher of it: its instance into *instance
+ * and its crypthash_saved_phase into *phase (either pointer may be NULL). buf is a hasher's form
+ * (CRYPTHASH_EXPORT_SIZE bytes, checked as crypthash_import checks it) or a tree's
+ * (CRYPTHASH_TREE_EXPORT_SIZE bytes, checked as crypthash_tree_import does, its instance a tree
+ * instance); a buffer that import refuses, or of another size, is refused here with
+ * CRYPTHASH_ERROR_STATE, and nothing is written. */
 CRYPTHASH_API int crypthash_saved_info(const unsigned char *buf, size_t size, int *instance,
                                        int *phase);
 
@@ -407,6 +410,13 @@ CRYPTHASH_API int crypthash_tree_export(const crypthash_tree_hasher *t, unsigned
                                         size_t size);
 CRYPTHASH_API int crypthash_tree_import(crypthash_tree_hasher *t, const unsigned char *buf,
                                         size_t size);
+/* CRYPTHASH_TREE_EXPORT_SIZE, for a binding that allocates the buffer at run time. */
+CRYPTHASH_API size_t crypthash_tree_export_size(void);
+
+/* The input bytes a tree hash has taken so far into *bytes: where its chunk boundaries lie, for a
+ * caller that hashes whole chunks on other threads (crypthash_tree_chunks) after an import.
+ * CRYPTHASH_ERROR_FINISHED once output has been read. */
+CRYPTHASH_API int crypthash_tree_input_size(const crypthash_tree_hasher *t, uint64_t *bytes);
 
 #ifdef __cplusplus
 }

@@ -13,6 +13,7 @@
 #include "../include/libcrypthash.h"
 #include "hasher_fields.h"
 #include "saved_form.h"
+#include "tree.h"
 #include "wipe.h"
 
 using namespace crypthash;
@@ -165,6 +166,7 @@ CRYPTHASH_EXPORT size_t crypthash_export_size(void) { return CRYPTHASH_EXPORT_SI
 CRYPTHASH_EXPORT int crypthash_saved_info(const unsigned char *buf, size_t size, int *instance,
                                           int *phase) {
   if (buf == nullptr) return CRYPTHASH_ERROR_NULL;
+  if (size == CRYPTHASH_TREE_EXPORT_SIZE) return tree_saved_info(buf, instance, phase);
   if (size != CRYPTHASH_EXPORT_SIZE) return CRYPTHASH_ERROR_STATE;
   // The whole check of an import, into a hasher of our own that is then cleared: the instance
   // and phase of a buffer that import would refuse are never reported.

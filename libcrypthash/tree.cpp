@@ -16,6 +16,7 @@
 #include "kernel.h"
 #include "saved_form.h"
 #include "tree.h"
+#include "wipe.h"
 
 using namespace crypthash;
 using namespace crypthash::lib;
@@ -547,4 +548,29 @@ CRYPTHASH_EXPORT int crypthash_tree_import(crypthash_tree_hasher *t, const unsig
   unsigned char saved[CRYPTHASH_TREE_EXPORT_SIZE];
   memcpy(saved, buf, sizeof saved);
   return read_saved(saved, t);
+}
+
+int crypthash::lib::tree_saved_info(const unsigned char *buf, int *instance, int *phase) {
+  unsigned char saved[CRYPTHASH_TREE_EXPORT_SIZE];
+  memcpy(saved, buf, sizeof saved);
+  crypthash_tree_hasher t;
+  memset(&t, 0, sizeof t);
+  const int e = read_saved(saved, &t);
+  const int index = t.instance_, squeezing = t.phase_ == kSqueezing;
+  wipe(&t, sizeof t);
+  wipe(saved, sizeof saved);
+  if (e != CRYPTHASH_OK) return e;
+  if (instance != nullptr) *instance = CRYPTHASH_INSTANCE_COUNT + index;
+  if (phase != nullptr) *phase = squeezing ? CRYPTHASH_SAVED_SQUEEZING : CRYPTHASH_SAVED_ABSORBING;
+  return CRYPTHASH_OK;
+}
+
+CRYPTHASH_EXPORT size_t crypthash_tree_export_size(void) { return CRYPTHASH_TREE_EXPORT_SIZE; }
+
+CRYPTHASH_EXPORT int crypthash_tree_input_size(const crypthash_tree_hasher *t, uint64_t *bytes) {
+  if (int e = check_hasher(t)) return e;
+  if (t->phase_ != kAbsorbing) return CRYPTHASH_ERROR_FINISHED;
+  if (bytes == nullptr) return CRYPTHASH_ERROR_NULL;
+  *bytes = t->taken_;
+  return CRYPTHASH_OK;
 }

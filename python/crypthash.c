@@ -63,7 +63,6 @@ typedef struct {
   PyThread_type_lock lock;
   int instance;
   int threads;     /* tree: the most threads an update may use */
-  uint64_t taken;  /* tree: input bytes taken, where the chunk boundaries lie */
   any_hasher h;
 } hash_object;
 
@@ -239,7 +238,6 @@ static hash_object *new_object(PyTypeObject *type, int instance) {
     self->lock = NULL;
     self->instance = instance;
     self->threads = 1;
-    self->taken = 0;
   }
   return self;
 }
@@ -339,14 +337,16 @@ static int chunks_on_threads(int instance, const unsigned char *data, size_t cou
 static int tree_take(hash_object *self, const unsigned char *data, size_t bytes) {
   crypthash_tree_hasher *t = &self->h.tree;
   const uint64_t chunk = CRYPTHASH_TREE_CHUNK;
-  /* The first chunk always goes through the hasher. */
-  const uint64_t to_boundary = self->taken < chunk ? chunk - self->taken
-                                                   : (chunk - self->taken % chunk) % chunk;
+  /* The first chunk always goes through the hasher. The library knows where the boundaries lie. */
+  uint64_t taken = 0;
+  int rc = crypthash_tree_input_size(t, &taken);
+  if (rc != CRYPTHASH_OK) return rc;
+  const uint64_t to_boundary = taken < chunk ? chunk - taken : (chunk - taken % chunk) % chunk;
   const size_t head = to_boundary < bytes ? (size_t)to_boundary : bytes;
   size_t chunks = (bytes - head) / CRYPTHASH_TREE_CHUNK;
   if (self->threads < 2 || chunks < 2 * TREE_MIN_SLICE)
     return crypthash_tree_update(t, data, bytes);
-  int rc = crypthash_tree_update(t, data, head);
+  rc = crypthash_tree_update(t, data, head);
   data += head;
   bytes -= head;
   unsigned char *cvs = NULL;
@@ -384,13 +384,11 @@ static int absorb_tree(hash_object *self, PyObject *data) {
     Py_BEGIN_ALLOW_THREADS
     PyThread_acquire_lock(self->lock, WAIT_LOCK);
     rc = tree_take(self, view.buf, (size_t)view.len);
-    if (rc == CRYPTHASH_OK) self->taken += (uint64_t)view.len;
     PyThread_release_lock(self->lock);
     Py_END_ALLOW_THREADS
   } else {
     enter(self);
     rc = tree_take(self, view.buf, (size_t)view.len);
-    if (rc == CRYPTHASH_OK) self->taken += (uint64_t)view.len;
     leave(self);
   }
   PyBuffer_Release(&view);
@@ -484,9 +482,8 @@ PyDoc_STRVAR(copy_doc, "copy($self, /)\n--\n\nA copy of the hash in progress.");
 static PyObject *hash_copy(hash_object *self, PyObject *Py_UNUSED(ignored)) {
   hash_object *copy = new_object(Py_TYPE(self), self->instance);
   if (copy) {
-    enter(self);  /* the input's length with the state it belongs to */
+    enter(self);  /* not while another thread updates it */
     copy->threads = self->threads;
-    copy->taken = self->taken;
     if (is_tree(self->instance))
       copy->h.tree = self->h.tree;
     else
@@ -1063,27 +1060,6 @@ PyDoc_STRVAR(resume_doc,
              "instance recorded there: a hash object, or for a reader's state a reader. A\n"
              "damaged or foreign state raises ValueError.");
 
-/* The instance that a tree's saved state names: the name field of the header it shares with the
- * hasher's saved form (16 bytes from offset 16, zero-padded; libcrypthash.h). Only called on a
- * state crypthash_tree_import took, whose name is a tree's. */
-#define SAVED_NAME_AT 16
-#define SAVED_NAME_BYTES 16
-/* And the input bytes taken so far (8 bytes, little-endian, from offset 32; libcrypthash's
- * README), where the chunk boundaries of a threaded update lie. */
-#define TREE_SAVED_TAKEN_AT 32
-
-static int saved_tree_instance(const unsigned char *saved) {
-  char name[SAVED_NAME_BYTES + 1] = {0};
-  memcpy(name, saved + SAVED_NAME_AT, SAVED_NAME_BYTES);
-  return crypthash_instance_by_name(name);
-}
-
-static uint64_t saved_tree_taken(const unsigned char *saved) {
-  uint64_t taken = 0;
-  for (int i = 7; i >= 0; i--) taken = taken << 8 | saved[TREE_SAVED_TAKEN_AT + i];
-  return taken;
-}
-
 static PyObject *module_resume(PyObject *module, PyObject *arg) {
   Py_buffer view;
   if (PyUnicode_Check(arg) || !PyObject_CheckBuffer(arg))
@@ -1103,20 +1079,12 @@ static PyObject *module_resume(PyObject *module, PyObject *arg) {
                         CRYPTHASH_EXPORT_SIZE, CRYPTHASH_TREE_EXPORT_SIZE, size);
   any_hasher hasher;
   int instance = -1, phase = 0;
-  if (tree) {
-    if (crypthash_tree_import(&hasher.tree, saved, (size_t)size) == CRYPTHASH_OK) {
-      instance = saved_tree_instance(saved);
-      /* The input ends at the first output: an update of nothing tells a stream being read. */
-      crypthash_tree_hasher probe = hasher.tree;
-      phase = crypthash_tree_update(&probe, NULL, 0) == CRYPTHASH_ERROR_FINISHED
-                  ? CRYPTHASH_SAVED_SQUEEZING
-                  : CRYPTHASH_SAVED_ABSORBING;
-    }
-  } else if (crypthash_import(&hasher.sponge, saved, (size_t)size) != CRYPTHASH_OK ||
-             crypthash_saved_info(saved, (size_t)size, &instance, &phase) != CRYPTHASH_OK) {
+  const int imported = tree ? crypthash_tree_import(&hasher.tree, saved, (size_t)size)
+                            : crypthash_import(&hasher.sponge, saved, (size_t)size);
+  if (imported != CRYPTHASH_OK ||
+      crypthash_saved_info(saved, (size_t)size, &instance, &phase) != CRYPTHASH_OK)
     instance = -1;
-  }
-  if (instance < 0 || (tree && !is_tree(instance)))
+  if (instance < 0 || tree != is_tree(instance))
     return PyErr_Format(PyExc_ValueError, "not a saved state of crypthash, or a damaged one");
   module_state *st = state_of_module(module);
   PyTypeObject *type = phase == CRYPTHASH_SAVED_SQUEEZING ? st->reader_type
@@ -1127,7 +1095,6 @@ static PyObject *module_resume(PyObject *module, PyObject *arg) {
   if (!self) return NULL;
   if (tree) {
     self->h.tree = hasher.tree;
-    self->taken = saved_tree_taken(saved);
   } else {
     self->h.sponge = hasher.sponge;
   }

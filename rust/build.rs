@@ -38,15 +38,6 @@ fn list_lines(text: &str, macro_name: &str) -> Vec<Vec<String>> {
         .collect()
 }
 
-fn define(text: &str, name: &str) -> String {
-    text.lines()
-        .filter_map(|line| line.trim().strip_prefix("#define "))
-        .filter_map(|rest| rest.strip_prefix(name))
-        .find(|rest| rest.starts_with(' '))
-        .map(|rest| rest.trim().to_string())
-        .unwrap_or_else(|| panic!("libcrypthash.h defines no {name}"))
-}
-
 /// The value of an enumerator written `NAME = value` in the header.
 fn enumerator(text: &str, name: &str) -> String {
     let at = text.find(&format!("{name} = ")).unwrap_or_else(|| panic!("libcrypthash.h has no {name}"));
@@ -114,14 +105,8 @@ fn main() {
          /// the rate and digest bytes as typenum constants.\n\
          #[macro_export]\n\
          macro_rules! for_each_instance {{\n    ($fixed:ident, $xof:ident, $tree:ident) => {{\n{calls}    }};\n}}\n\n\
-         /// Bytes of a `crypthash_tree_hasher` (libcrypthash.h, which has no call that tells it).\n\
-         pub const TREE_HASHER_SIZE: usize = {};\n\
-         /// Bytes of a tree's saved state (libcrypthash.h).\n\
-         pub const TREE_EXPORT_SIZE: usize = {};\n\
          /// The phase byte of a saved state of extendable output being read.\n\
          pub(crate) const SAVED_SQUEEZING: i32 = {};\n",
-        define(&library, "CRYPTHASH_TREE_HASHER_SIZE"),
-        define(&library, "CRYPTHASH_TREE_EXPORT_SIZE"),
         enumerator(&library, "CRYPTHASH_SAVED_SQUEEZING"),
     );
     let path = PathBuf::from(env::var("OUT_DIR").unwrap()).join("instances.rs");

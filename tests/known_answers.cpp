@@ -75,7 +75,9 @@ TEST_P(PermutationAnswers, KnownStates) {
       auto check = [&](const std::string &how) {
         EXPECT_EQ(to_hex(s, 256), c.state) << what << how;
         for (size_t i = 0; i < buffer.size(); ++i) {
-          if (i < 32 + offset || i >= 32 + offset + 256) ASSERT_EQ(buffer[i], 0x5C) << what << how;
+          if (i < 32 + offset || i >= 32 + offset + 256) {
+            ASSERT_EQ(buffer[i], 0x5C) << what << how;
+          }
         }
       };
       if (lib().permutation != nullptr) {
@@ -178,7 +180,9 @@ TEST(TestVectors, CoverWhatTheyAreFor) {
       three_blocks = three_blocks || c.output_bits >= 24 * in->rate;
     }
     EXPECT_TRUE(any && partial_message) << in->name;
-    if (!in->fixed_output()) EXPECT_TRUE(partial_output && three_blocks) << in->name;
+    if (!in->fixed_output()) {
+      EXPECT_TRUE(partial_output && three_blocks) << in->name;
+    }
     if (!in->fixed_output()) continue;
     bool shorter = false, block = false, longer = false;
     for (const tv::Hmac &h : tv::kHmacs) {

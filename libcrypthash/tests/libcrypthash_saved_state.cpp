@@ -97,7 +97,9 @@ TEST_P(LibcrypthashSavedState, TestVectors) {
     ASSERT_EQ(crypthash_init(&h, id_of(instance)), 0);
     ASSERT_EQ(crypthash_update_bits(&h, message.data(), v.message.bits), 0);
     Bytes read(v.squeezed);
-    if (!read.empty()) ASSERT_EQ(crypthash_squeeze(&h, read.data(), read.size()), 0);
+    if (!read.empty()) {
+      ASSERT_EQ(crypthash_squeeze(&h, read.data(), read.size()), 0);
+    }
     const Saved saved = save(h);
     EXPECT_EQ(to_hex(saved.data(), saved.size()), v.saved);
 

@@ -194,7 +194,8 @@ TEST_P(TreeKernel, ConcurrentThreadsGiveTheOneThreadOutput) {
 }
 
 // A hash saved at random points (absorbing, and squeezing between outputs) and restored goes on
-// to the same output; a saved state damaged anywhere, or one of the other kind, is refused.
+// to the same output, and crypthash_saved_info and crypthash_tree_input_size tell what each state
+// holds; a saved state damaged anywhere, or one of the other kind, is refused by all three.
 TEST_P(TreeKernel, SavedStateRoundTrips) {
   std::mt19937_64 rng(0x7EE2000 + strlen(GetParam()));
   for (const TreeCase &tc : kTrees) {
@@ -214,12 +215,26 @@ TEST_P(TreeKernel, SavedStateRoundTrips) {
       ASSERT_EQ(crypthash_tree_export(&t, saved, sizeof saved), 0);
       memset(&t, 0xEE, sizeof t);
       ASSERT_EQ(crypthash_tree_import(&t, saved, sizeof saved), 0) << "at " << at;
+      int instance = -1, phase = 0;
+      ASSERT_EQ(crypthash_saved_info(saved, sizeof saved, &instance, &phase), 0);
+      EXPECT_EQ(instance, tc.id);
+      EXPECT_EQ(phase, CRYPTHASH_SAVED_ABSORBING);
+      uint64_t taken = 0;
+      ASSERT_EQ(crypthash_tree_input_size(&t, &taken), 0);
+      EXPECT_EQ(taken, at);
     }
     Bytes out(500);
     ASSERT_EQ(crypthash_tree_squeeze(&t, out.data(), 100), 0);
     ASSERT_EQ(crypthash_tree_export(&t, saved, sizeof saved), 0);
     crypthash_tree_hasher u;
     ASSERT_EQ(crypthash_tree_import(&u, saved, sizeof saved), 0);
+    int instance = -1, phase = 0;
+    ASSERT_EQ(crypthash_saved_info(saved, sizeof saved, &instance, &phase), 0);
+    EXPECT_EQ(instance, tc.id);
+    EXPECT_EQ(phase, CRYPTHASH_SAVED_SQUEEZING);
+    uint64_t taken = 7;
+    EXPECT_EQ(crypthash_tree_input_size(&u, &taken), CRYPTHASH_ERROR_FINISHED);
+    EXPECT_EQ(taken, 7u);
     ASSERT_EQ(crypthash_tree_squeeze(&u, out.data() + 100, 400), 0);
     EXPECT_EQ(to_hex(out), to_hex(want)) << tc.name;
 
@@ -229,7 +244,9 @@ TEST_P(TreeKernel, SavedStateRoundTrips) {
       memcpy(damaged, saved, sizeof saved);
       damaged[k] ^= static_cast<unsigned char>(1 + rng() % 255);
       ASSERT_EQ(crypthash_tree_import(&u, damaged, sizeof damaged), CRYPTHASH_ERROR_STATE) << "byte " << k;
+      ASSERT_EQ(crypthash_saved_info(damaged, sizeof damaged, &instance, &phase), CRYPTHASH_ERROR_STATE);
     }
+    EXPECT_EQ(instance, tc.id) << "a refused state's instance was written";
     EXPECT_EQ(crypthash_tree_import(&u, saved, sizeof saved - 1), CRYPTHASH_ERROR_STATE);
     EXPECT_EQ(memcmp(&u, &before, sizeof u), 0) << "a refused import changed the hasher";
     crypthash_hasher h;
@@ -319,7 +336,8 @@ TEST(Tree, FourStateChunksMatchTheModel) {
   check_four_state_chunks<instance::xof160>(rng);
 }
 
-// A saved state whose check is right but whose fields export could not have written.
+// A saved state whose check is right but whose fields export could not have written: import and
+// crypthash_saved_info refuse it.
 TEST(Tree, ImportRefusesFieldsExportCannotWrite) {
   crypthash_tree_hasher t = started(CRYPTHASH_TREE160, {'c'});
   Bytes message(kB + 100, 0x5A);
@@ -358,6 +376,7 @@ TEST(Tree, ImportRefusesFieldsExportCannotWrite) {
     Bytes b = resealed(c.at, c.value);
     crypthash_tree_hasher u = t;
     EXPECT_EQ(crypthash_tree_import(&u, b.data(), b.size()), CRYPTHASH_ERROR_STATE) << c.what;
+    EXPECT_EQ(crypthash_saved_info(b.data(), b.size(), nullptr, nullptr), CRYPTHASH_ERROR_STATE) << c.what;
     EXPECT_EQ(memcmp(&u, &t, sizeof u), 0) << c.what;
   }
 }
@@ -372,6 +391,7 @@ TEST(Tree, NamesAndSizes) {
   }
   EXPECT_EQ(crypthash_tree_hasher_size(), size_t{CRYPTHASH_TREE_HASHER_SIZE});
   EXPECT_EQ(crypthash_tree_custom_max(), size_t{CRYPTHASH_TREE_CUSTOM_MAX});
+  EXPECT_EQ(crypthash_tree_export_size(), size_t{CRYPTHASH_TREE_EXPORT_SIZE});
   for (const Instance *instance : instance::all) EXPECT_EQ(crypthash_tree_chunk_size(id_of(*instance)), 0u);
   EXPECT_EQ(crypthash_instance_name(static_cast<crypthash_instance>(CRYPTHASH_INSTANCE_COUNT + CRYPTHASH_TREE_COUNT)), nullptr);
 }

@@ -56,6 +56,8 @@ extern "C" {
                                 phase: *mut c_int) -> c_int;
 
     pub fn crypthash_tree_chunk_size(instance: c_int) -> usize;
+    pub fn crypthash_tree_hasher_size() -> usize;
+    pub fn crypthash_tree_export_size() -> usize;
     pub fn crypthash_tree_init(t: *mut c_void, instance: c_int, custom: *const c_void,
                                bytes: usize) -> c_int;
     pub fn crypthash_tree_update(t: *mut c_void, data: *const c_void, bytes: usize) -> c_int;

@@ -237,7 +237,7 @@ struct Tree(Words);
 
 impl Tree {
     fn new(index: i32, custom: &[u8]) -> Result<Self, Error> {
-        let mut w = Words::new(TREE_HASHER_SIZE);
+        let mut w = Words::new(unsafe { ffi::crypthash_tree_hasher_size() });
         check(unsafe { ffi::crypthash_tree_init(w.mut_ptr(), index, custom.as_ptr().cast(), custom.len()) })?;
         Ok(Tree(w))
     }
@@ -250,20 +250,21 @@ impl Tree {
         assert_eq!(rc, 0, "libcrypthash refused a tree squeeze");
     }
     fn export(&self) -> Result<Vec<u8>, Error> {
-        let mut buf = vec![0u8; TREE_EXPORT_SIZE];
+        let mut buf = vec![0u8; unsafe { ffi::crypthash_tree_export_size() }];
         check(unsafe { ffi::crypthash_tree_export(self.0.ptr(), buf.as_mut_ptr(), buf.len()) })?;
         Ok(buf)
     }
-    fn import(name: &str, saved: &[u8]) -> Result<Self, Error> {
-        let mut w = Words::new(TREE_HASHER_SIZE);
-        check(unsafe { ffi::crypthash_tree_import(w.mut_ptr(), saved.as_ptr(), saved.len()) })?;
-        // The import checked the state whole; its name field is bytes 16 to 31, zero-padded.
-        let field = &saved[16..32];
-        let held = &field[..field.iter().position(|&b| b == 0).unwrap_or(field.len())];
-        if held != name.as_bytes() {
-            return Err(Error::OtherInstance(String::from_utf8_lossy(held).into_owned()));
+    /// The tree hasher a saved state of instance `index` holds, and the state's phase.
+    fn import(index: i32, saved: &[u8]) -> Result<(Self, i32), Error> {
+        let (mut instance, mut phase) = (-1, 0);
+        check(unsafe { ffi::crypthash_saved_info(saved.as_ptr(), saved.len(), &mut instance, &mut phase) })?;
+        if instance != index {
+            let name = c_str(unsafe { ffi::crypthash_instance_name(instance) }).unwrap_or("?");
+            return Err(Error::OtherInstance(name.to_string()));
         }
-        Ok(Tree(w))
+        let mut w = Words::new(unsafe { ffi::crypthash_tree_hasher_size() });
+        check(unsafe { ffi::crypthash_tree_import(w.mut_ptr(), saved.as_ptr(), saved.len()) })?;
+        Ok((Tree(w), phase))
     }
 }
 
@@ -325,7 +326,7 @@ impl<T: Instance> TreeReader<T> {
     }
     /// The reader of a saved tree state of `T` (one of an open input ends the input).
     pub fn import(saved: &[u8]) -> Result<Self, Error> {
-        Ok(TreeReader { t: Tree::import(T::NAME, saved)?, _instance: PhantomData })
+        Ok(TreeReader { t: Tree::import(T::INDEX, saved)?.0, _instance: PhantomData })
     }
 }
 
@@ -634,13 +635,10 @@ macro_rules! define_tree {
             /// The hash of a saved tree state of this instance; one already being read is
             /// [`TreeReader::import`]'s.
             pub fn import(saved: &[u8]) -> Result<Self, Error> {
-                let t = Tree::import($name, saved)?;
-                let mut probe = t.clone();
-                // A state being read refuses more input: tell it apart without touching `t`.
-                if unsafe { ffi::crypthash_tree_update(probe.0.mut_ptr(), [0u8].as_ptr().cast(), 1) } != 0 {
-                    return Err(Error::Squeezing);
+                match Tree::import($index, saved)? {
+                    (_, SAVED_SQUEEZING) => Err(Error::Squeezing),
+                    (t, _) => Ok($T { t }),
                 }
-                Ok($T { t })
             }
         }
 

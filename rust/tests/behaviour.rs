@@ -236,7 +236,7 @@ fn tree_interop<T: Instance + Update + Default + Clone + ExtendableOutput>(
     let msg = message(rng, T::INDEX);
     let cut = rng.below(msg.len() + 1);
     let one_shot = hex(&c_hash(T::INDEX, &msg, 100));
-    let mut c = c_storage(crypthash::TREE_HASHER_SIZE);
+    let mut c = c_storage(unsafe { ffi::crypthash_tree_hasher_size() });
     let c_ptr = c.as_mut_ptr() as *mut c_void;
 
     let saved = export(&T::default().chain(&msg[..cut]));
@@ -311,10 +311,10 @@ fn misuse_is_an_error() {
     assert_eq!(Sponge512::import(&[]).map_err(name).err(), Some(state));
     assert_eq!(Sponge384::import(&saved).err(), Some(Error::OtherInstance("sponge512".into())));
     assert_eq!(Reader::<Xof128>::import(&saved).err(), Some(Error::OtherInstance("sponge512".into())));
-    assert_eq!(Tree128::import(&saved).map_err(name).err(), Some(state));
+    assert_eq!(Tree128::import(&saved).err(), Some(Error::OtherInstance("sponge512".into())));
     let tree = Tree128::default().chain(b"abc").export().unwrap();
     assert_eq!(Tree160::import(&tree).err(), Some(Error::OtherInstance("tree128".into())));
-    assert_eq!(Sponge512::import(&tree).map_err(name).err(), Some(state));
+    assert_eq!(Sponge512::import(&tree).err(), Some(Error::OtherInstance("tree128".into())));
     let mut reading = Tree128::default().finalize_xof();
     reading.read(&mut [0u8; 3]);
     assert_eq!(Tree128::import(&reading.export().unwrap()).err(), Some(Error::Squeezing));

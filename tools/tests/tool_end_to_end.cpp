@@ -526,9 +526,10 @@ TEST_F(Check, PlainLinesWithoutAlgorithm) {
       {{"-a", "xof160"}, "",
        "crypthash: sums: 1: a 512-bit digest without a tag may be sponge512, xof128, xof160, "
        "tree128 or tree160: give -a NAME to check it\n" + not_checked, 1},
-      {{"-a", "xof128", "-l", "256"}, "",
-       "crypthash: sums: 1: a 256-bit digest without a tag is the default of no instance: check "
-       "it with -a xof128 -l 256, -a xof160 -l 256, -a tree128 -l 256 or -a tree160 -l 256\n" +
+      // 200 bits: a length no instance is likely to take as its digest.
+      {{"-a", "xof128", "-l", "200"}, "",
+       "crypthash: sums: 1: a 200-bit digest without a tag is the default of no instance: check "
+       "it with -a xof128 -l 200, -a xof160 -l 200, -a tree128 -l 200 or -a tree160 -l 200\n" +
            not_checked, 1},
       // Of sponge384's length, so checked with it, and not its digest (a message longer than
       // the blocks of either).

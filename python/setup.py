@@ -101,5 +101,7 @@ setup(
             extra_link_args=["-Wl,--exclude-libs,ALL", "-Wl,-z,noexecstack"],
         )
     ],
+    # The one file of test vectors, at the place libcrypthash-dev installs it under its prefix.
+    data_files=[("share/crypthash", [str(ROOT / "product" / "test_vectors.json")])],
     cmdclass={"build_ext": BuildWithLibrary},
 )

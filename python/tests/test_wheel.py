@@ -87,7 +87,8 @@ def test_metadata_and_tags(wheel):
     versions = {c.rsplit(" ", 1)[1] for c in meta.get_all("Classifier")
                 if c.startswith("Programming Language :: Python :: 3.")}
     assert f"{sys.version_info.major}.{sys.version_info.minor}" in versions
-    assert {"crypthash.pyi", "crypthash-stubs/__init__.pyi", "crypthash-stubs/py.typed"} <= names
+    assert {"crypthash.pyi", "crypthash-stubs/__init__.pyi", "crypthash-stubs/py.typed",
+            f"crypthash-{crypthash.__version__}.data/data/share/crypthash/test_vectors.json"} <= names
 
 
 def test_installs_into_a_fresh_venv(wheel):
@@ -98,6 +99,8 @@ def test_installs_into_a_fresh_venv(wheel):
     seen = json.loads(subprocess.run([python, "-c", CHECK], cwd=work, env=env, check=True,
                                      capture_output=True, text=True).stdout)
     assert Path(seen["file"]).is_relative_to(work / "venv"), seen["file"]
+    vectors = work / "venv" / "share" / "crypthash" / "test_vectors.json"
+    assert vectors.read_bytes() == (work / "src" / "product" / "test_vectors.json").read_bytes()
     tool = os.environ["CRYPTHASH_TOOL"]
     for name, digest in seen["digests"].items():
         args = [tool, "-a", name] + (["-l", "512"] if name.startswith("xof") else [])

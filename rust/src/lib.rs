@@ -208,12 +208,7 @@ impl Sponge {
     }
     /// The hasher a saved state of instance `index` holds, and the state's phase.
     fn import(index: i32, saved: &[u8]) -> Result<(Self, i32), Error> {
-        let (mut instance, mut phase) = (-1, 0);
-        check(unsafe { ffi::crypthash_saved_info(saved.as_ptr(), saved.len(), &mut instance, &mut phase) })?;
-        if instance != index {
-            let name = c_str(unsafe { ffi::crypthash_instance_name(instance) }).unwrap_or("?");
-            return Err(Error::OtherInstance(name.to_string()));
-        }
+        let phase = saved_phase(index, saved)?;
         let mut w = Words::new(unsafe { ffi::crypthash_hasher_size() });
         check(unsafe { ffi::crypthash_import(w.mut_ptr(), saved.as_ptr(), saved.len()) })?;
         Ok((Sponge(w), phase))
@@ -229,6 +224,18 @@ impl Sponge {
                                      bits_of(out_bytes)?)
         })
     }
+}
+
+/// The phase of a saved state (a hasher's or a tree's) of instance `index`, checked as import
+/// checks it.
+fn saved_phase(index: i32, saved: &[u8]) -> Result<i32, Error> {
+    let (mut instance, mut phase) = (-1, 0);
+    check(unsafe { ffi::crypthash_saved_info(saved.as_ptr(), saved.len(), &mut instance, &mut phase) })?;
+    if instance != index {
+        let name = c_str(unsafe { ffi::crypthash_instance_name(instance) }).unwrap_or("?");
+        return Err(Error::OtherInstance(name.to_string()));
+    }
+    Ok(phase)
 }
 
 /// A `crypthash_tree_hasher`.
@@ -256,12 +263,7 @@ impl Tree {
     }
     /// The tree hasher a saved state of instance `index` holds, and the state's phase.
     fn import(index: i32, saved: &[u8]) -> Result<(Self, i32), Error> {
-        let (mut instance, mut phase) = (-1, 0);
-        check(unsafe { ffi::crypthash_saved_info(saved.as_ptr(), saved.len(), &mut instance, &mut phase) })?;
-        if instance != index {
-            let name = c_str(unsafe { ffi::crypthash_instance_name(instance) }).unwrap_or("?");
-            return Err(Error::OtherInstance(name.to_string()));
-        }
+        let phase = saved_phase(index, saved)?;
         let mut w = Words::new(unsafe { ffi::crypthash_tree_hasher_size() });
         check(unsafe { ffi::crypthash_tree_import(w.mut_ptr(), saved.as_ptr(), saved.len()) })?;
         Ok((Tree(w), phase))

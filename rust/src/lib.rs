@@ -611,7 +611,7 @@ macro_rules! define_xof {
 
 macro_rules! define_tree {
     ($T:ident, $name:literal, $index:literal, $rate:ident) => {
-        #[doc = concat!("A ", $name, " hash in progress (a tree of 8192-byte chunks, extendable")]
+        #[doc = concat!("A ", $name, " hash in progress (chunks of `crypthash_tree_chunk_size` bytes in a tree, extendable")]
         #[doc = "output read through a [`TreeReader`]). `Default` has no customization string."]
         #[doc = "Cloning it clones the hash."]
         #[derive(Clone)]

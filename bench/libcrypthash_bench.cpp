@@ -58,8 +58,13 @@ double now() {
 
 double g_min_time = 0.05;
 
-// Seconds per call: the fastest of seven runs of at least g_min_time / 7 each. On a shared
-// machine the fastest run is the one least disturbed by other work.
+// The median of seven figures, the one statistic of the benchmark programs.
+double median7(std::vector<double> runs) {
+  std::nth_element(runs.begin(), runs.begin() + 3, runs.end());
+  return runs[3];
+}
+
+// Seconds per call: the median of seven runs of at least g_min_time / 7 each.
 double time_call(const std::function<bool()> &call) {
   if (!call()) {
     fprintf(stderr, "libcrypthash_bench: a call failed\n");
@@ -77,7 +82,7 @@ double time_call(const std::function<bool()> &call) {
     } while (elapsed < g_min_time / 7);
     runs.push_back(elapsed / double(n));
   }
-  return *std::min_element(runs.begin(), runs.end());
+  return median7(runs);
 }
 
 std::string length_name(size_t n) {
@@ -87,7 +92,7 @@ std::string length_name(size_t n) {
 }
 
 // The tree rows: per length, seven rounds in which every call is timed once in turn (for at
-// least g_min_time / 7), the fastest round of each kept.
+// least g_min_time / 7), the median round of each kept.
 int tree_rows(const std::vector<size_t> &lengths) {
   const size_t longest = *std::max_element(lengths.begin(), lengths.end());
   std::vector<unsigned char> message(longest);
@@ -110,13 +115,13 @@ int tree_rows(const std::vector<size_t> &lengths) {
                     return EVP_Digest(message.data(), len, out, &n, EVP_sha512(), nullptr) == 1;
                   }});
 #endif
-  printf("tree instances one-shot on kernel %s, 512-bit output; times per message, fastest of 7 "
+  printf("tree instances one-shot on kernel %s, 512-bit output; times per message, median of 7 "
          "interleaved rounds\n",
          crypthash_kernel());
   printf("  %-10s", "");
   for (size_t len : lengths) printf(" %30s", length_name(len).c_str());
   printf("\n");
-  std::vector<std::vector<double>> best(rows.size(), std::vector<double>(lengths.size(), 1e30));
+  std::vector<std::vector<std::vector<double>>> runs(rows.size(), std::vector<std::vector<double>>(lengths.size()));
   for (size_t k = 0; k < lengths.size(); ++k) {
     for (int round = 0; round < 7; ++round) {
       for (size_t r = 0; r < rows.size(); ++r) {
@@ -131,23 +136,27 @@ int tree_rows(const std::vector<size_t> &lengths) {
           ++n;
           elapsed = now() - start;
         } while (elapsed < g_min_time / 7);
-        best[r][k] = std::min(best[r][k], elapsed / double(n));
+        runs[r][k].push_back(elapsed / double(n));
       }
     }
+  }
+  std::vector<std::vector<double>> mid(rows.size(), std::vector<double>(lengths.size()));
+  for (size_t r = 0; r < rows.size(); ++r) {
+    for (size_t k = 0; k < lengths.size(); ++k) mid[r][k] = median7(runs[r][k]);
   }
   for (size_t r = 0; r < rows.size(); ++r) {
     printf("  %-10s", rows[r].name.c_str());
     for (size_t k = 0; k < lengths.size(); ++k) {
       char cell[96];
-      const double gbs = double(lengths[k]) / best[r][k] / 1e9;
+      const double gbs = double(lengths[k]) / mid[r][k] / 1e9;
       const bool tree = r == 0 || r == 2;
       if (tree && rows.size() > 4) {
-        snprintf(cell, sizeof cell, "%.2f GB/s %.3f xof %.2f sha", gbs, best[r][k] / best[r + 1][k],
-                 best[r][k] / best[4][k]);
+        snprintf(cell, sizeof cell, "%.2f GB/s %.3f xof %.2f sha", gbs, mid[r][k] / mid[r + 1][k],
+                 mid[r][k] / mid[4][k]);
       } else if (tree) {
-        snprintf(cell, sizeof cell, "%.2f GB/s %.3f xof", gbs, best[r][k] / best[r + 1][k]);
+        snprintf(cell, sizeof cell, "%.2f GB/s %.3f xof", gbs, mid[r][k] / mid[r + 1][k]);
       } else if (rows.size() > 4 && r != 4) {
-        snprintf(cell, sizeof cell, "%.2f GB/s %.2f sha", gbs, best[r][k] / best[4][k]);
+        snprintf(cell, sizeof cell, "%.2f GB/s %.2f sha", gbs, mid[r][k] / mid[4][k]);
       } else {
         snprintf(cell, sizeof cell, "%.2f GB/s", gbs);
       }

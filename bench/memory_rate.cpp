@@ -3,7 +3,7 @@
 
 // The in-memory rate of libcrypthash that the tool is measured against: one instance, the
 // kernel in use (CRYPTHASH_KERNEL picks another), a buffer of the given size hashed in one call
-// and in 64 KiB updates, best of a few runs. A benchmark program, not a test.
+// and in 64 KiB updates, the median of three runs. A benchmark program, not a test.
 //
 //   crypthash_memory_rate [INSTANCE [MiB]]      (default fsponge768, 1024)
 #include <stdio.h>
@@ -39,14 +39,14 @@ int main(int argc, char **argv) {
   const size_t digest = crypthash_digest_size(inst) ? crypthash_digest_size(inst) : 64;
   std::vector<unsigned char> out(digest);
 
-  double best[2] = {1e30, 1e30};
+  double runs[2][3];
   for (int run = 0; run < 3; ++run) {
     double t = now();
     if (crypthash_hash(inst, message.data(), 8 * static_cast<uint64_t>(message.size()), out.data(),
                        8 * digest) != 0) {
       return 1;
     }
-    best[0] = std::min(best[0], now() - t);
+    runs[0][run] = now() - t;
     t = now();
     crypthash_hasher h;
     crypthash_init(&h, inst);
@@ -56,11 +56,16 @@ int main(int argc, char **argv) {
     const int rc = crypthash_digest_size(inst) ? crypthash_final(&h, out.data(), digest)
                                                : crypthash_squeeze(&h, out.data(), digest);
     if (rc != 0) return 1;
-    best[1] = std::min(best[1], now() - t);
+    runs[1][run] = now() - t;
+  }
+  double median[2];
+  for (int k = 0; k < 2; ++k) {
+    std::sort(runs[k], runs[k] + 3);
+    median[k] = runs[k][1];
   }
   const double mb = static_cast<double>(message.size()) / 1e6;
   printf("%s, kernel %s, %zu MiB in memory: one-shot %.1f MB/s, 64 KiB updates %.1f MB/s\n", name,
-         crypthash_kernel(), mib, mb / best[0], mb / best[1]);
-  printf("seconds %.6f %.6f\n", best[0], best[1]);
+         crypthash_kernel(), mib, mb / median[0], mb / median[1]);
+  printf("seconds %.6f %.6f\n", median[0], median[1]);
   return 0;
 }

@@ -14,13 +14,14 @@ nanoseconds of call cost are nothing against a millisecond). At 64 B it estimate
 binding's per-call overhead, the time of the Python call less that of the C work alone:
 libcrypthash's work from crypthash_hash_many over many messages in one call, OpenSSL's from
 EVP_Digest through ctypes less the cost of a ctypes call of the same shape. Figures are the
-best of --repeat runs, interleaved; machines are shared and noisy, so read the ratios.
+medians of --repeat runs, interleaved; machines are shared and noisy, so read the ratios.
 """
 import argparse
 import ctypes
 import ctypes.util
 import hashlib
 import platform
+import statistics
 import timeit
 from pathlib import Path
 
@@ -44,14 +45,14 @@ def calibrated(fn):
 
 
 def interleaved(fns, repeat):
-    """Seconds per call of each of fns: the best of `repeat` rounds, each round timing every fn
+    """Seconds per call of each of fns: the median of `repeat` rounds, each round timing every fn
     once in turn, so that a change in the machine's speed falls on all of them alike."""
     timers = [calibrated(fn) for fn in fns]
-    best = [float("inf")] * len(fns)
+    runs = [[] for _ in fns]
     for _ in range(repeat):
         for i, (timer, number) in enumerate(timers):
-            best[i] = min(best[i], timer.timeit(number) / number)
-    return best
+            runs[i].append(timer.timeit(number) / number)
+    return [statistics.median(r) for r in runs]
 
 
 def per_call(fn, repeat):
@@ -135,7 +136,7 @@ def main():
 
     print(f"crypthash {crypthash.__version__}, kernel {crypthash.kernel()} (C library: "
           f"{clib.kernel()}); Python {platform.python_version()}, {hashlib.sha512().name} and "
-          f"blake2b from hashlib; best of {args.repeat}")
+          f"blake2b from hashlib; median of {args.repeat}")
     times = {}
     for size in SIZES:
         data = pattern(size)

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT OR Apache-2.0
 
 """Threads: hashing at once gives the single-thread results, one object shared by threads stays
-consistent, and long updates run in parallel (the interpreter lock is released)."""
+consistent, and a long update lets other threads run (the interpreter lock is released)."""
 import os
 import random
 import threading
@@ -95,24 +95,28 @@ def usable_cpus():
         return os.cpu_count() or 1
 
 
-def test_long_updates_run_in_parallel():
-    if os.environ.get("CRYPTHASH_SANITIZED"):
-        pytest.skip("the module is built with sanitizer instrumentation: its speed says nothing")
-    if usable_cpus() < 4:
-        pytest.skip(f"{usable_cpus()} processors: parallel speed is checked from 4 on")
-    data = bytes(8 << 20)
+def test_long_updates_release_the_interpreter_lock():
+    if usable_cpus() < 2:
+        pytest.skip("one processor: the other thread could not run during the hash anyway")
+    data = bytes(64 << 20)
+    span = []
 
-    def hash_all(threads):
-        start = time.perf_counter()
-        run_threads(threads, lambda i: [crypthash.sponge512(data).digest()
-                                        for _ in range(4 // threads)])
-        return time.perf_counter() - start
+    def work(_):
+        h = crypthash.sponge512()
+        begun = time.perf_counter()
+        h.update(data)
+        span.extend([begun, time.perf_counter()])
 
-    # The machine may be busy: the best of a few tries, against a modest bar (ideal: 4x; with
-    # the interpreter lock held throughout, 1x at best).
-    best = 0.0
-    for _ in range(5):
-        best = max(best, hash_all(1) / hash_all(4))
-        if best > 1.5:
-            break
-    assert best > 1.5, f"4 threads took 1/{best:.2f} of the time of one"
+    # This thread runs Python code while the other hashes: with the lock held through the C call
+    # it could run only at the call's two ends, never in its middle.
+    seen = []
+    worker = threading.Thread(target=run_threads, args=(1, work))
+    worker.start()
+    while worker.is_alive():
+        seen.append(time.perf_counter())
+        time.sleep(0.001)
+    worker.join()
+    begun, ended = span
+    middle = (begun + 0.2 * (ended - begun), begun + 0.8 * (ended - begun))
+    assert any(middle[0] < t < middle[1] for t in seen), \
+        f"no Python code ran in the middle of a {ended - begun:.3f} s update"

@@ -3,7 +3,7 @@
 
 //! Speed of the crate's hashers against libcrypthash called directly (the C rate) and the sha2
 //! crate's SHA-512: 64-byte and 64 KiB updates and a 1 MiB one-shot, in MB/s (10^6 bytes per
-//! second), the best of five runs of about 0.2 s each.
+//! second), the median of five runs of about 0.2 s each.
 //!
 //!     cargo run --release --example speed
 
@@ -19,9 +19,9 @@ fn keep(out: &[u8]) {
 
 const TOTAL: usize = 1 << 24; // bytes hashed per run of the streaming cases
 
-/// The best rate of five runs of `f`, which hashes `bytes` bytes per call.
+/// The median rate of five runs of `f`, which hashes `bytes` bytes per call.
 fn rate(bytes: usize, mut f: impl FnMut()) -> f64 {
-    let mut best = 0f64;
+    let mut rates = Vec::with_capacity(5);
     for _ in 0..5 {
         let start = Instant::now();
         let mut calls = 0usize;
@@ -29,9 +29,10 @@ fn rate(bytes: usize, mut f: impl FnMut()) -> f64 {
             f();
             calls += 1;
         }
-        best = best.max((calls * bytes) as f64 / start.elapsed().as_secs_f64() / 1e6);
+        rates.push((calls * bytes) as f64 / start.elapsed().as_secs_f64() / 1e6);
     }
-    best
+    rates.sort_by(f64::total_cmp);
+    rates[2]
 }
 
 /// A digest through the crate: `piece`-byte updates of TOTAL bytes (or one call for a one-shot).
@@ -83,7 +84,7 @@ fn row<D: Digest + Instance>(sha512: &[f64]) {
 }
 
 fn main() {
-    println!("crypthash {} on the {} kernel, MB/s (best of five runs)", crypthash::version(), crypthash::kernel());
+    println!("crypthash {} on the {} kernel, MB/s (median of five runs)", crypthash::version(), crypthash::kernel());
     let sha512: Vec<f64> = CASES.iter().map(|(_, piece, one_shot)| crate_rate::<sha2::Sha512>(*piece, *one_shot)).collect();
     for ((what, _, _), sha) in CASES.iter().zip(&sha512) {
         println!("{:<12} {what:<16} {sha:>6.0}", "sha2 SHA-512");

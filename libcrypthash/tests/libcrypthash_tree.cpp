@@ -456,6 +456,9 @@ TEST(Tree, MisuseIsRefusedWithNothingWritten) {
       {"NULL chaining values", &in_chunk, [](T t, O) { return crypthash_tree_update_cvs(t, nullptr, 1); }, CRYPTHASH_ERROR_NULL},
       {"export after final", &finished, [](T t, O out) { return crypthash_tree_export(t, out, CRYPTHASH_TREE_EXPORT_SIZE); }, CRYPTHASH_ERROR_FINISHED},
       {"export into too small a buffer", &fresh, [](T t, O out) { return crypthash_tree_export(t, out, CRYPTHASH_TREE_EXPORT_SIZE - 1); }, CRYPTHASH_ERROR_LENGTH},
+      {"input size of a hasher never initialised", &garbage, [](T t, O out) { return crypthash_tree_input_size(t, reinterpret_cast<uint64_t *>(out)); }, CRYPTHASH_ERROR_HASHER},
+      {"input size after final", &finished, [](T t, O out) { return crypthash_tree_input_size(t, reinterpret_cast<uint64_t *>(out)); }, CRYPTHASH_ERROR_FINISHED},
+      {"input size into NULL", &fresh, [](T t, O) { return crypthash_tree_input_size(t, nullptr); }, CRYPTHASH_ERROR_NULL},
   };
   for (const auto &c : cases) {
     crypthash_tree_hasher t = *c.start;

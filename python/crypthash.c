@@ -337,6 +337,9 @@ static int chunks_on_threads(int instance, const unsigned char *data, size_t cou
 static int tree_take(hash_object *self, const unsigned char *data, size_t bytes) {
   crypthash_tree_hasher *t = &self->h.tree;
   const uint64_t chunk = CRYPTHASH_TREE_CHUNK;
+  /* Most updates: one thread, or too short for the threads to be worth starting. */
+  if (self->threads < 2 || bytes / chunk < 2 * TREE_MIN_SLICE)
+    return crypthash_tree_update(t, data, bytes);
   /* The first chunk always goes through the hasher. The library knows where the boundaries lie. */
   uint64_t taken = 0;
   int rc = crypthash_tree_input_size(t, &taken);
@@ -344,8 +347,7 @@ static int tree_take(hash_object *self, const unsigned char *data, size_t bytes)
   const uint64_t to_boundary = taken < chunk ? chunk - taken : (chunk - taken % chunk) % chunk;
   const size_t head = to_boundary < bytes ? (size_t)to_boundary : bytes;
   size_t chunks = (bytes - head) / CRYPTHASH_TREE_CHUNK;
-  if (self->threads < 2 || chunks < 2 * TREE_MIN_SLICE)
-    return crypthash_tree_update(t, data, bytes);
+  if (chunks < 2 * TREE_MIN_SLICE) return crypthash_tree_update(t, data, bytes);
   rc = crypthash_tree_update(t, data, head);
   data += head;
   bytes -= head;

@@ -91,11 +91,14 @@ void add_instance(std::vector<Subject> &subjects, simd512::Avx512Level level) {
   const std::string inst = I.name;
   if (level >= simd512::Avx512Level::vbmi2) {
     subjects.push_back({inst, "kernel512 vbmi2", 1, hash1<I, simd512::RotationVbmi2>});
+    subjects.push_back({inst, "kernel512 vbmi2-latest", 1, hash1<I, simd512::RotationVbmi2Latest>});
   }
   subjects.push_back({inst, "kernel512 avx512f", 1, hash1<I, simd512::RotationAvx512F>});
   if (level >= simd512::Avx512Level::vbmi2) {
     subjects.push_back({inst, "kernel512x4 vbmi2", 4, hash_group<I, simd512::RotationVbmi2, 4>});
     subjects.push_back({inst, "kernel512x2 vbmi2", 2, hash_group<I, simd512::RotationVbmi2, 2>});
+    subjects.push_back(
+        {inst, "kernel512x4 vbmi2-latest", 4, hash_group<I, simd512::RotationVbmi2Latest, 4>});
   }
   subjects.push_back({inst, "kernel512x4 avx512f", 4, hash_group<I, simd512::RotationAvx512F, 4>});
   subjects.push_back({inst, "kernel512x2 avx512f", 2, hash_group<I, simd512::RotationAvx512F, 2>});
@@ -369,11 +372,11 @@ int main(int argc, char **argv) {
   printf(" latency; per cycle: %.2f vpternlogq, %.2f vpermq, %.2f vpshufd\n\n",
          timing.ternlog_rate, timing.permq_rate, timing.shufd_rate);
 
-  printf("%-11s %-22s %11s %7s %7s %10s %7s %7s %8s %6s %7s\n", "instance", "subject",
+  printf("%-11s %-24s %11s %7s %7s %10s %7s %7s %8s %6s %7s\n", "instance", "subject",
          "1000B TSC/B", "xSHA512", "xBLAKE2", "1MiB TSC/B", "xSHA512", "xBLAKE2", "c/round",
          "x path", "x issue");
   for (const Subject &s : subjects) {
-    printf("%-11s %-22s %11.2f %7.2f %7.2f %10.2f %7.2f %7.2f", s.instance.c_str(), s.name.c_str(),
+    printf("%-11s %-24s %11.2f %7.2f %7.2f %10.2f %7.2f %7.2f", s.instance.c_str(), s.name.c_str(),
            s.median[0], sha.median[0] / s.median[0], blake.median[0] / s.median[0], s.median[1],
            sha.median[1] / s.median[1], blake.median[1] / s.median[1]);
     const Instance *inst = nullptr;

@@ -54,7 +54,7 @@ struct KernelCase {
 // Test names and failure messages show a case by its name.
 inline void PrintTo(const KernelCase *kase, std::ostream *os) { *os << kase->name; }
 
-constexpr int kKernelCaseCount = 12;
+constexpr int kKernelCaseCount = 18;
 extern const KernelCase kKernelCases[kKernelCaseCount];
 
 }  // namespace crypthash::test
@@ -152,6 +152,7 @@ constexpr KernelCase kernel_case(const char *name, Avx512Level needs) {
 
 using namespace instance;
 using Vbmi2 = simd512::RotationVbmi2;
+using Latest = simd512::RotationVbmi2Latest;
 using F = simd512::RotationAvx512F;
 constexpr Avx512Level kV = Avx512Level::vbmi2, kF = Avx512Level::f;
 
@@ -161,16 +162,22 @@ constexpr Avx512Level kV = Avx512Level::vbmi2, kF = Avx512Level::f;
 const KernelCase kKernelCases[kKernelCaseCount] = {
     kernel_case<sponge384, Vbmi2>("sponge384_vbmi2", kV),
     kernel_case<sponge384, F>("sponge384_avx512f", kF),
+    kernel_case<sponge384, Latest>("sponge384_vbmi2_latest", kV),
     kernel_case<sponge512, Vbmi2>("sponge512_vbmi2", kV),
     kernel_case<sponge512, F>("sponge512_avx512f", kF),
+    kernel_case<sponge512, Latest>("sponge512_vbmi2_latest", kV),
     kernel_case<fsponge768, Vbmi2>("fsponge768_vbmi2", kV),
     kernel_case<fsponge768, F>("fsponge768_avx512f", kF),
+    kernel_case<fsponge768, Latest>("fsponge768_vbmi2_latest", kV),
     kernel_case<fsponge1024, Vbmi2>("fsponge1024_vbmi2", kV),
     kernel_case<fsponge1024, F>("fsponge1024_avx512f", kF),
+    kernel_case<fsponge1024, Latest>("fsponge1024_vbmi2_latest", kV),
     kernel_case<xof128, Vbmi2>("xof128_vbmi2", kV),
     kernel_case<xof128, F>("xof128_avx512f", kF),
+    kernel_case<xof128, Latest>("xof128_vbmi2_latest", kV),
     kernel_case<xof160, Vbmi2>("xof160_vbmi2", kV),
     kernel_case<xof160, F>("xof160_avx512f", kF),
+    kernel_case<xof160, Latest>("xof160_vbmi2_latest", kV),
 };
 
 }  // namespace crypthash::test

@@ -67,6 +67,31 @@ CRYPTHASH_ALWAYS_INLINE Vec xor_or(Vec a, Vec b, Vec c) {  // a ^ (b | c)
 CRYPTHASH_ALWAYS_INLINE Vec xor_and(Vec a, Vec b, Vec c) {  // a ^ (b & c)
   return _mm512_ternarylogic_epi64(a, b, c, 0x78);
 }
+// The truth table `imm` with operands i and j exchanged (0 is the first, the destination).
+constexpr int exchange_operands(int imm, int i, int j) {
+  int table = 0;
+  for (int index = 0; index < 8; ++index) {
+    int bit[3] = {index >> 2 & 1, index >> 1 & 1, index & 1};
+    const int t = bit[i];
+    bit[i] = bit[j];
+    bit[j] = t;
+    table |= (imm >> (bit[0] << 2 | bit[1] << 1 | bit[2]) & 1) << index;
+  }
+  return table;
+}
+// The three-input operation Imm on (a, b, c) with operand Dest (0 to 2) in the destination: the
+// instruction overwrites that register, and some cores pass it on a cycle sooner than the others.
+template <int Imm, int Dest>
+CRYPTHASH_ALWAYS_INLINE Vec ternary(Vec a, Vec b, Vec c) {
+  static_assert(Dest >= 0 && Dest < 3, "one of the three operands");
+  if constexpr (Dest == 0) {
+    return _mm512_ternarylogic_epi64(a, b, c, Imm);
+  } else if constexpr (Dest == 1) {
+    return _mm512_ternarylogic_epi64(b, a, c, exchange_operands(Imm, 0, 1));
+  } else {
+    return _mm512_ternarylogic_epi64(c, b, a, exchange_operands(Imm, 0, 2));
+  }
+}
 // Bits of a where mask is set, of b elsewhere.
 CRYPTHASH_ALWAYS_INLINE Vec select(Vec a, Vec mask, Vec b) {
   return _mm512_ternarylogic_epi64(a, mask, b, 0xE2);
@@ -170,6 +195,8 @@ CRYPTHASH_ALWAYS_INLINE Vec rotr_bytes(Vec v) {
 #if defined(CRYPTHASH_SIMD512_VBMI2)
 struct RotationVbmi2 {
   static constexpr const char *kName = "vbmi2";
+  // Where to put the inputs of three-input operations: see kLatestInDestination below.
+  static constexpr bool kLatestInDestination = false;
 
   template <int N>
   CRYPTHASH_ALWAYS_INLINE static Vec rotr(Vec v) {
@@ -192,11 +219,27 @@ struct RotationVbmi2 {
     return _mm512_shrdv_epi64(v, swap_halves(v), vec(detail::kRowCounts<Row>));
   }
 };
+
+// The same, with the latest input of each three-input operation in its destination: a candidate
+// for processors that pass the destination sooner and remove register copies at rename, measured
+// against RotationVbmi2 by kernel512_bench before any kernel of the library takes it.
+struct RotationVbmi2Latest : RotationVbmi2 {
+  static constexpr const char *kName = "vbmi2-latest";
+  static constexpr bool kLatestInDestination = true;
+};
 #endif
 
 // AVX-512F: a 64-bit rotation of each word by n, then the top n bits taken from the other word.
+//
+// kLatestInDestination: a three-input operation overwrites its destination operand, which Zen 5
+// passes on a cycle sooner than the other two (Intel's cores take the same time through all
+// three). With it, the input that arrives last goes in the destination, copied first where it is
+// read again; without it, the destination is the input that nothing reads later, which needs no
+// copy. Copies take a vector port on Skylake-SP (measured), and with it the four-state kernel's
+// copies rise from 14 to 34 per round, so the library's kernels keep the second way.
 struct RotationAvx512F {
   static constexpr const char *kName = "avx512f";
+  static constexpr bool kLatestInDestination = false;
 
   template <int N>
   CRYPTHASH_ALWAYS_INLINE static Vec rotr(Vec v) {
@@ -442,8 +485,9 @@ struct Kernel512 {
 
   template <int Row, int K>
   CRYPTHASH_ALWAYS_INLINE static Vec output_row(const Vec (&s)[4], const Words &constant) {
-    const Vec near = xor3(direct_term<K>(s, constant), shuffle<Row, 0>(s[K]),
-                          shuffle<Row, 1>(s[K]));
+    // The shuffles arrive after the direct term (kLatestInDestination).
+    const Vec near = ternary<0x96, Rotation::kLatestInDestination ? 1 : 0>(
+        direct_term<K>(s, constant), shuffle<Row, 0>(s[K]), shuffle<Row, 1>(s[K]));
     return xor3(near, shuffle<Row, 2>(detail::rows_xor<detail::kRowsP2[K]>(s)),
                 shuffle<Row, 3>(detail::rows_xor<detail::kRowsP3[K]>(s)));
   }
@@ -461,12 +505,14 @@ struct Kernel512 {
   template <int Row>
   CRYPTHASH_ALWAYS_INLINE static void round(Lanes &x, const Words &constant) {
     // The S-box; each three-input operation overwrites its first input, so the order lets the
-    // last three overwrite inputs they are the last to read.
+    // last three overwrite inputs they are the last to read. With kLatestInDestination the second
+    // level overwrites (a copy of) the first level's result, which arrives last.
+    constexpr int second = Rotation::kLatestInDestination ? 2 : 0;
     Vec s[4];
     s[1] = xor_or(x.row[0], x.row[1], x.row[2]);
     s[3] = xor_and(x.row[1], x.row[2], x.row[3]);
-    s[2] = xor_and(x.row[2], x.row[3], s[1]);
-    s[0] = xor_and(x.row[3], x.row[0], s[3]);
+    s[2] = ternary<0x78, second>(x.row[2], x.row[3], s[1]);
+    s[0] = ternary<0x78, second>(x.row[3], x.row[0], s[3]);
     x.row[0] = rotate<Row>(output_row<Row, 0>(s, constant));
     x.row[1] = rotate<Row>(output_row<Row, 1>(s, constant));
     x.row[2] = rotate<Row>(output_row<Row, 2>(s, constant));

@@ -13,6 +13,7 @@
 
 #include <stdint.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "kernel512.h"
@@ -98,6 +99,136 @@ constexpr int last_read_input(int g) {
   return 0;
 }
 
+// ---- Operand placement --------------------------------------------------------------------------
+//
+// The destination operand of each three-input operation, by rotation row, where the latest input
+// goes there (kLatestInDestination in kernel512.h). Arrival times are modelled in steady state: 2
+// cycles through the destination, 3 through another operand, 2 per rotation instruction, with the
+// rounds repeated until each row starts from the times the row before it leaves. An operation off
+// the critical path keeps the input that nothing reads later where that delays no output lane, so
+// it needs no copy.
+
+struct RowPlacement {
+  int8_t sbox[4];  // y1, y3, then the new lanes x2 and x0 (the S-box in Kernel512x4::round)
+  int8_t gate[kLinearGateCount];
+};
+struct Placements {
+  RowPlacement row[4];
+};
+
+constexpr int rotation_time(int n) { return n == 0 ? 0 : n == 64 || n % 8 == 0 ? 2 : 4; }
+
+// One operation: its inputs' value numbers, their times, and the input nothing reads later (-1 if
+// every input is read again).
+struct Operation {
+  int in[3], n, dead;
+};
+constexpr int latest_input(const int (&t)[3], int n, int preferred) {
+  int best = preferred;
+  for (int i = 0; i < n; ++i) best = t[i] > t[best] ? i : best;
+  return best;
+}
+constexpr int result_time(const int (&t)[3], int n, int dest) {
+  int r = t[dest] + 2;
+  for (int i = 0; i < n; ++i) r = i != dest && t[i] + 3 > r ? t[i] + 3 : r;
+  return r;
+}
+
+// Values: 0 to 15 the lanes before the S-box, 16 + 4c + k the S-box's results in column c (k = 0:
+// y1, 1: y3, 2: new x2, 3: new x0), 32 + g gate g. Operations: 4c + k the S-box's, 16 + g the gates.
+inline constexpr int kSboxValues = 16, kGateValues = 32, kOperations = 16 + kLinearGateCount;
+constexpr int linear_input(int value) {  // the linear layer's lane k is an S-box result
+  const int c = value % 4, r = value / 4;
+  return value < 16 ? kSboxValues + 4 * c + (r == 0 ? 3 : r == 1 ? 0 : r == 2 ? 2 : 1)
+                    : kGateValues + value - 16;
+}
+constexpr Operation operation(int o) {
+  if (o < 16) {
+    const int c = o / 4, k = o % 4, y1 = kSboxValues + 4 * c, y3 = y1 + 1;
+    const int x0 = c, x1 = c + 4, x2 = c + 8, x3 = c + 12;
+    return k == 0 ? Operation{{x0, x1, x2}, 3, -1}
+           : k == 1 ? Operation{{x1, x2, x3}, 3, 0}
+           : k == 2 ? Operation{{x2, x3, y1}, 3, 0}
+                    : Operation{{x3, x0, y3}, 3, 0};
+  }
+  const int g = o - 16;
+  Operation op{{0, 0, 0}, 0, -1};
+  for (int i = 0; i < 3; ++i) {
+    if (kLinearGates[g][i] >= 0) op.in[op.n++] = linear_input(kLinearGates[g][i]);
+  }
+  if (16 + g == kLinearOutputs[15]) op.n = 3, op.in[2] = -1;  // the round constant, ready
+  const int dead = last_read_input(g);
+  bool read_later = false;
+  for (int h = g + 1; h < kLinearGateCount; ++h) {
+    for (int j = 0; j < 3; ++j) read_later |= kLinearGates[h][j] == kLinearGates[g][dead];
+  }
+  for (int k = 0; k < 16; ++k) read_later |= kLinearOutputs[k] == kLinearGates[g][dead];
+  op.dead = read_later ? -1 : dead;
+  return op;
+}
+
+constexpr Placements placements() {
+  Placements p{};
+  int lane[16] = {};
+  for (int pass = 0; pass < 4; ++pass) {
+    for (int row = 0; row < 4; ++row) {
+      int dest[kOperations] = {};
+      int v[kGateValues + kLinearGateCount] = {};
+      for (int k = 0; k < 16; ++k) v[k] = lane[k];
+      auto times = [&](const Operation &op, int (&t)[3]) {
+        for (int i = 0; i < op.n; ++i) t[i] = op.in[i] < 0 ? 0 : v[op.in[i]];
+      };
+      auto result = [](int o) { return o < 16 ? kSboxValues + o : kGateValues + o - 16; };
+      // Forward: the latest input in the destination.
+      for (int o = 0; o < kOperations; ++o) {
+        const Operation op = operation(o);
+        int t[3] = {};
+        times(op, t);
+        if (op.n == 2) {
+          v[result(o)] = std::max(t[0], t[1]) + 2;
+          continue;
+        }
+        dest[o] = latest_input(t, op.n < 3 || op.in[2] >= 0 ? op.n : 2, op.dead < 0 ? 0 : op.dead);
+        v[result(o)] = result_time(t, op.n, dest[o]);
+      }
+      // Backward: every value's latest time that delays no output lane; an operation whose dead
+      // input in the destination meets it takes that input.
+      int required[kGateValues + kLinearGateCount] = {};
+      for (int &r : required) r = 1 << 20;
+      for (int k = 0; k < 16; ++k) {
+        required[linear_input(kLinearOutputs[k])] = v[linear_input(kLinearOutputs[k])];
+      }
+      for (int o = kOperations - 1; o >= 0; --o) {
+        const Operation op = operation(o);
+        const int need = required[result(o)];
+        int t[3] = {};
+        times(op, t);
+        if (op.n == 3 && op.dead >= 0 && op.dead != dest[o] &&
+            result_time(t, op.n, op.dead) <= need) {
+          dest[o] = op.dead;
+        }
+        for (int i = 0; i < op.n; ++i) {
+          if (op.in[i] < 0) continue;
+          const int latency = op.n == 2 || i == dest[o] ? 2 : 3;
+          required[op.in[i]] = std::min(required[op.in[i]], need - latency);
+        }
+      }
+      for (int o = 0; o < kOperations; ++o) {
+        if (o < 16) p.row[row].sbox[o % 4] = static_cast<int8_t>(dest[o]);
+        else p.row[row].gate[o - 16] = static_cast<int8_t>(dest[o]);
+      }
+      int earliest = 1 << 20;
+      for (int k = 0; k < 16; ++k) {
+        lane[k] = v[linear_input(kLinearOutputs[k])] + rotation_time(kRotation[row][k % 4]);
+        earliest = std::min(earliest, lane[k]);
+      }
+      for (int &t : lane) t -= earliest;
+    }
+  }
+  return p;
+}
+inline constexpr Placements kPlacements = placements();
+
 // The round constants pre-rotated, one copy per slot.
 struct alignas(64) RoundConstants4 {
   Words round[kMaxRounds];
@@ -155,10 +286,11 @@ struct Kernel512x4 {
 
   // ---- One round ----
 
-  template <int G>
+  template <int Row, int G>
   CRYPTHASH_ALWAYS_INLINE static void gate(Vec (&v)[16 + detail::kLinearGateCount],
                                            const Words &constant) {
-    constexpr int first = detail::last_read_input(G);
+    constexpr int first = Rotation::kLatestInDestination ? detail::kPlacements.row[Row].gate[G]
+                                                         : detail::last_read_input(G);
     constexpr int a = detail::kLinearGates[G][first];
     constexpr int b = detail::kLinearGates[G][first == 0 ? 1 : 0];
     constexpr int c = detail::kLinearGates[G][first == 2 ? 1 : 2];
@@ -171,13 +303,13 @@ struct Kernel512x4 {
     }
   }
 
-  template <size_t... G>
+  template <int Row, size_t... G>
   CRYPTHASH_ALWAYS_INLINE static void linear_layer(Lanes4 &x, const Words &constant,
                                                    std::index_sequence<G...>) {
     Vec v[16 + detail::kLinearGateCount];
     CRYPTHASH_UNROLLED
     for (int k = 0; k < 16; ++k) v[k] = x.lane[k];
-    (gate<G>(v, constant), ...);
+    (gate<Row, G>(v, constant), ...);
     CRYPTHASH_UNROLLED
     for (int k = 0; k < 16; ++k) x.lane[k] = v[detail::kLinearOutputs[k]];
   }
@@ -187,21 +319,26 @@ struct Kernel512x4 {
     ((x.lane[K] = Rotation::template rotr<kRotation[Row][K % 4]>(x.lane[K])), ...);
   }
 
+  static constexpr int sbox_destination(int row, int op) {
+    return Rotation::kLatestInDestination ? detail::kPlacements.row[row].sbox[op] : 0;
+  }
+
   // One round whose round index mod 4 is Row; `constant` is its pre-rotated round constant.
   template <int Row>
   CRYPTHASH_ALWAYS_INLINE static void round(Lanes4 &x, const Words &constant) {
     CRYPTHASH_UNROLLED
     for (int c = 0; c < 4; ++c) {
       const Vec x0 = x.lane[c], x1 = x.lane[c + 4], x2 = x.lane[c + 8], x3 = x.lane[c + 12];
-      // Ordered so that the last three operations overwrite inputs they are the last to read.
-      const Vec y1 = xor_or(x0, x1, x2);
-      const Vec y3 = xor_and(x1, x2, x3);
-      x.lane[c + 8] = xor_and(x2, x3, y1);
-      x.lane[c] = xor_and(x3, x0, y3);
+      // x0 ^ (x1 | x2), x1 ^ (x2 & x3), x2 ^ (x3 & y1), x3 ^ (x0 & y3); without placement each
+      // overwrites its first input, so the last three overwrite inputs they are the last to read.
+      const Vec y1 = ternary<0x1E, sbox_destination(Row, 0)>(x0, x1, x2);
+      const Vec y3 = ternary<0x78, sbox_destination(Row, 1)>(x1, x2, x3);
+      x.lane[c + 8] = ternary<0x78, sbox_destination(Row, 2)>(x2, x3, y1);
+      x.lane[c] = ternary<0x78, sbox_destination(Row, 3)>(x3, x0, y3);
       x.lane[c + 4] = y1;
       x.lane[c + 12] = y3;
     }
-    linear_layer(x, constant, std::make_index_sequence<detail::kLinearGateCount>());
+    linear_layer<Row>(x, constant, std::make_index_sequence<detail::kLinearGateCount>());
     rotate<Row>(x, std::make_index_sequence<16>());
   }
 

@@ -99,6 +99,8 @@ void add_instance(std::vector<Subject> &subjects, simd512::Avx512Level level) {
     subjects.push_back({inst, "kernel512x2 vbmi2", 2, hash_group<I, simd512::RotationVbmi2, 2>});
     subjects.push_back(
         {inst, "kernel512x4 vbmi2-latest", 4, hash_group<I, simd512::RotationVbmi2Latest, 4>});
+    subjects.push_back(
+        {inst, "kernel512x2 vbmi2-latest", 2, hash_group<I, simd512::RotationVbmi2Latest, 2>});
   }
   subjects.push_back({inst, "kernel512x4 avx512f", 4, hash_group<I, simd512::RotationAvx512F, 4>});
   subjects.push_back({inst, "kernel512x2 avx512f", 2, hash_group<I, simd512::RotationAvx512F, 2>});
@@ -399,6 +401,24 @@ int main(int argc, char **argv) {
     }
     printf("\n");
   }
+  // The candidates against the kernels the library runs, instance by instance.
+  auto median_of = [&](const std::string &instance, const std::string &name) {
+    for (const Subject &s : subjects) {
+      if (s.instance == instance && s.name == name) return s.median[1];
+    }
+    return 0.0;
+  };
+  for (const char *instance : {"fsponge768", "sponge384", "xof160"}) {
+    if (!vbmi2) break;
+    printf("%s, vbmi2-latest against vbmi2 at 1 MiB (above 1: the candidate is faster):",
+           instance);
+    for (const char *form : {"kernel512", "kernel512x4", "kernel512x2"}) {
+      const double now = median_of(instance, std::string(form) + " vbmi2");
+      const double candidate = median_of(instance, std::string(form) + " vbmi2-latest");
+      if (now > 0 && candidate > 0) printf(" %s %.3f", form, now / candidate);
+    }
+    printf("\n");
+  }
   printf("\nc/round: core cycles per round at 1 MiB (per four-state round for kernel512x4, per "
          "pair of rounds for kernel512x2). "
          "x path: against the dependency\npath of one round from the latencies above; x issue: "
@@ -411,5 +431,14 @@ int main(int argc, char **argv) {
            "kernel512x4: issue bound %.1f\n",
            v ? "vbmi2" : "avx512f", b.path, b.issue1, b.issue4);
   }
+  // The chain of the compiled code at these latencies (the probes' nearest instructions: vpshufd
+  // for plain logic, the slower of vpermq and vshufi64x2 for every cross-lane shuffle).
+  const double other = std::max(timing.ternlog_b, timing.ternlog_c);
+  printf("\nThe dependency chain of this program's compiled kernels at these latencies:\n"
+         "  bench/kernel_chain.py %s 'hash1<.*fsponge768|::run<.*Kernel512x4<.*fsponge768' "
+         "--latency ternlog=%.2f,ternlog_other=%.2f,logic=%.2f,masked_other=%.2f,cross=%.2f,"
+         "cross_imm=%.2f,inlane=%.2f,shift=%.2f\n",
+         argv[0], timing.ternlog, other, timing.shufd, other, std::max(timing.permq, timing.shufi),
+         timing.permq, timing.shufb, vbmi2 ? timing.shrdv : timing.rorv);
   return 0;
 }

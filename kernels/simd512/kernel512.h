@@ -236,7 +236,7 @@ struct RotationVbmi2Latest : RotationVbmi2 {
 // three). With it, the input that arrives last goes in the destination, copied first where it is
 // read again; without it, the destination is the input that nothing reads later, which needs no
 // copy. Copies take a vector port on Skylake-SP (measured), and with it the four-state kernel's
-// copies rise from 14 to 34 per round, so the library's kernels keep the second way.
+// copies rise from 15 to 31 per round, so the library's kernels keep the second way.
 struct RotationAvx512F {
   static constexpr const char *kName = "avx512f";
   static constexpr bool kLatestInDestination = false;

@@ -109,7 +109,7 @@ constexpr int last_read_input(int g) {
 // it needs no copy.
 
 struct RowPlacement {
-  int8_t sbox[4];  // y1, y3, then the new lanes x2 and x0 (the S-box in Kernel512x4::round)
+  int8_t sbox[4][4];  // by column: y1, y3, then the new lanes x2 and x0 (Kernel512x4::sbox)
   int8_t gate[kLinearGateCount];
 };
 struct Placements {
@@ -214,7 +214,7 @@ constexpr Placements placements() {
         }
       }
       for (int o = 0; o < kOperations; ++o) {
-        if (o < 16) p.row[row].sbox[o % 4] = static_cast<int8_t>(dest[o]);
+        if (o < 16) p.row[row].sbox[o / 4][o % 4] = static_cast<int8_t>(dest[o]);
         else p.row[row].gate[o - 16] = static_cast<int8_t>(dest[o]);
       }
       int earliest = 1 << 20;
@@ -319,25 +319,31 @@ struct Kernel512x4 {
     ((x.lane[K] = Rotation::template rotr<kRotation[Row][K % 4]>(x.lane[K])), ...);
   }
 
-  static constexpr int sbox_destination(int row, int op) {
-    return Rotation::kLatestInDestination ? detail::kPlacements.row[row].sbox[op] : 0;
+  static constexpr int sbox_destination(int row, int column, int op) {
+    return Rotation::kLatestInDestination ? detail::kPlacements.row[row].sbox[column][op] : 0;
+  }
+
+  // The S-box on column C: x0 ^ (x1 | x2), x1 ^ (x2 & x3), x2 ^ (x3 & y1), x3 ^ (x0 & y3).
+  // Without placement each overwrites its first input, so the last three overwrite inputs they
+  // are the last to read.
+  template <int Row, int C>
+  CRYPTHASH_ALWAYS_INLINE static void sbox(Lanes4 &x) {
+    const Vec x0 = x.lane[C], x1 = x.lane[C + 4], x2 = x.lane[C + 8], x3 = x.lane[C + 12];
+    const Vec y1 = ternary<0x1E, sbox_destination(Row, C, 0)>(x0, x1, x2);
+    const Vec y3 = ternary<0x78, sbox_destination(Row, C, 1)>(x1, x2, x3);
+    x.lane[C + 8] = ternary<0x78, sbox_destination(Row, C, 2)>(x2, x3, y1);
+    x.lane[C] = ternary<0x78, sbox_destination(Row, C, 3)>(x3, x0, y3);
+    x.lane[C + 4] = y1;
+    x.lane[C + 12] = y3;
   }
 
   // One round whose round index mod 4 is Row; `constant` is its pre-rotated round constant.
   template <int Row>
   CRYPTHASH_ALWAYS_INLINE static void round(Lanes4 &x, const Words &constant) {
-    CRYPTHASH_UNROLLED
-    for (int c = 0; c < 4; ++c) {
-      const Vec x0 = x.lane[c], x1 = x.lane[c + 4], x2 = x.lane[c + 8], x3 = x.lane[c + 12];
-      // x0 ^ (x1 | x2), x1 ^ (x2 & x3), x2 ^ (x3 & y1), x3 ^ (x0 & y3); without placement each
-      // overwrites its first input, so the last three overwrite inputs they are the last to read.
-      const Vec y1 = ternary<0x1E, sbox_destination(Row, 0)>(x0, x1, x2);
-      const Vec y3 = ternary<0x78, sbox_destination(Row, 1)>(x1, x2, x3);
-      x.lane[c + 8] = ternary<0x78, sbox_destination(Row, 2)>(x2, x3, y1);
-      x.lane[c] = ternary<0x78, sbox_destination(Row, 3)>(x3, x0, y3);
-      x.lane[c + 4] = y1;
-      x.lane[c + 12] = y3;
-    }
+    sbox<Row, 0>(x);
+    sbox<Row, 1>(x);
+    sbox<Row, 2>(x);
+    sbox<Row, 3>(x);
     linear_layer<Row>(x, constant, std::make_index_sequence<detail::kLinearGateCount>());
     rotate<Row>(x, std::make_index_sequence<16>());
   }

@@ -156,7 +156,10 @@ constexpr Operation operation(int o) {
   for (int i = 0; i < 3; ++i) {
     if (kLinearGates[g][i] >= 0) op.in[op.n++] = linear_input(kLinearGates[g][i]);
   }
-  if (16 + g == kLinearOutputs[15]) op.n = 3, op.in[2] = -1;  // the round constant, ready
+  if (16 + g == kLinearOutputs[15]) {  // the round constant, ready
+    op.n = 3;
+    op.in[2] = -1;
+  }
   const int dead = last_read_input(g);
   bool read_later = false;
   for (int h = g + 1; h < kLinearGateCount; ++h) {

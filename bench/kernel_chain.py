@@ -8,7 +8,9 @@ loop with the most three-input logic instructions (a pass of four rounds in the 
 and runs it repeatedly with unlimited pipes at the latencies given, so the growth per pass is the
 loop-carried dependency chain. It prints that per round and the instructions per round by kind.
 vpternlog is timed through its destination operand and through the other two separately, as is
-a masked operation's merged destination. Register copies cost nothing on the chain.
+a masked operation's merged destination. Register copies cost nothing on the chain. Values kept
+in memory are not followed (a load starts a chain afresh): code that spills its state, such as a
+sanitizer build's, shows a chain near zero and is flagged.
 
 Latencies are core cycles; take them from crypthash_kernel512_bench on the machine in question.
 Example, the single-state kernel of libcrypthash's avx512vbmi2 unit:
@@ -148,9 +150,11 @@ def main():
             continue
         found += 1
         per_pass, counts = chain(loop, lat)
-        print('%s\n  loop %x-%x: chain %.2f cycles per round; per round: %s' % (
+        print('%s\n  loop %x-%x: chain %.2f cycles per round; per round: %s%s' % (
             name[:160], loop[0][0], loop[-1][0], per_pass / a.rounds,
-            ', '.join('%s %.2f' % (k, v / a.rounds) for k, v in sorted(counts.items()))))
+            ', '.join('%s %.2f' % (k, v / a.rounds) for k, v in sorted(counts.items())),
+            ' (it loads and stores 512-bit values: chains through memory not followed)'
+            if counts['load/store'] else ''))
     if not found:
         sys.exit('kernel_chain.py: no function matching %r has a 512-bit loop of vpternlog'
                  % a.pattern)

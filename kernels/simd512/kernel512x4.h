@@ -83,9 +83,9 @@ constexpr bool lane15_gate_takes_constant() {
 }
 static_assert(lane15_gate_takes_constant(), "lane 15's gate cannot take the round constant");
 
-// The input of gate g that no later gate reads and that is no output (0 if there is none): a
+// The input of gate g that no later gate reads and that is no output (-1 if there is none): a
 // three-input operation overwrites its first input, which then needs no copy.
-constexpr int last_read_input(int g) {
+constexpr int dead_input(int g) {
   for (int i = 0; i < 3; ++i) {
     const int in = kLinearGates[g][i];
     if (in < 0) continue;
@@ -96,8 +96,9 @@ constexpr int last_read_input(int g) {
     for (int k = 0; k < 16; ++k) read_later |= kLinearOutputs[k] == in;
     if (!read_later) return i;
   }
-  return 0;
+  return -1;
 }
+constexpr int last_read_input(int g) { return dead_input(g) < 0 ? 0 : dead_input(g); }
 
 // ---- Operand placement --------------------------------------------------------------------------
 //
@@ -118,8 +119,8 @@ struct Placements {
 
 constexpr int rotation_time(int n) { return n == 0 ? 0 : n == 64 || n % 8 == 0 ? 2 : 4; }
 
-// One operation: its inputs' value numbers, their times, and the input nothing reads later (-1 if
-// every input is read again).
+// One operation: its inputs' value numbers (-1 for the round constant), how many, and the input
+// nothing reads later (-1 if every input is read again).
 struct Operation {
   int in[3], n, dead;
 };
@@ -160,13 +161,7 @@ constexpr Operation operation(int o) {
     op.n = 3;
     op.in[2] = -1;
   }
-  const int dead = last_read_input(g);
-  bool read_later = false;
-  for (int h = g + 1; h < kLinearGateCount; ++h) {
-    for (int j = 0; j < 3; ++j) read_later |= kLinearGates[h][j] == kLinearGates[g][dead];
-  }
-  for (int k = 0; k < 16; ++k) read_later |= kLinearOutputs[k] == kLinearGates[g][dead];
-  op.dead = read_later ? -1 : dead;
+  op.dead = dead_input(g);
   return op;
 }
 
@@ -191,7 +186,8 @@ constexpr Placements placements() {
           v[result(o)] = std::max(t[0], t[1]) + 2;
           continue;
         }
-        dest[o] = latest_input(t, op.n < 3 || op.in[2] >= 0 ? op.n : 2, op.dead < 0 ? 0 : op.dead);
+        const int registers = op.in[op.n - 1] < 0 ? op.n - 1 : op.n;  // not the round constant
+        dest[o] = latest_input(t, registers, op.dead < 0 ? 0 : op.dead);
         v[result(o)] = result_time(t, op.n, dest[o]);
       }
       // Backward: every value's latest time that delays no output lane; an operation whose dead

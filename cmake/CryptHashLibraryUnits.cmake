@@ -24,7 +24,7 @@ set(CRYPTHASH_LIBRARY_UNITS hasher dispatch hmac saved_state tree)
 set(CRYPTHASH_KERNELS_x86_64  avx512vbmi2  vbmi2         -
                               avx512f      avx512bw      -
                               avx512vl     avx512        -
-                              avx2         avx2          CRYPTHASH_VEC_OPTIONS
+                              avx2         avx2          -
                               avx          avx           CRYPTHASH_SELF_CONTAINED_OPTIONS
                               sse2         sse2          CRYPTHASH_SELF_CONTAINED_OPTIONS
                               portable     sse2          -)

@@ -9,9 +9,12 @@
 //
 //   libcrypthash_bench [--lengths=64,1000,1048576] [--min-time=SECONDS] [--lib-dir=DIR]
 //   libcrypthash_bench --tree [--lengths=65536,1048576,67108864] [--min-time=SECONDS]
+//   libcrypthash_bench --many [--min-time=SECONDS]
 // --tree times the tree instances alone on the kernel in use, one-shot, each as a ratio to the
 // extendable-output instance of its sponge and to SHA-512, the calls interleaved round by round
-// so that every ratio compares times taken side by side.
+// so that every ratio compares times taken side by side. --many times crypthash_hash_many on
+// 64 messages of 64 B, 64 of 1000 B and 4 of 1 MiB on every kernel, against a loop of one-shot
+// calls on the same kernel and a loop of SHA-512, interleaved the same way.
 #include <dlfcn.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -45,7 +48,7 @@ using namespace crypthash;
 // The libcrypthash kernel that runs the code of a library's form, where one does.
 const char *kernel_of_form(const char *form) {
   if (strcmp(form, "fast") == 0) return "avx";  // the same four-rounds-per-pass 128-bit kernel
-  if (strcmp(form, "vec") == 0) return "avx2";
+  if (strcmp(form, "vec") == 0) return "avx2";  // the same layout, rotated in fewer instructions
   if (strcmp(form, "unrolled") == 0) return "portable";
   return nullptr;
 }
@@ -91,8 +94,107 @@ std::string length_name(size_t n) {
   return std::to_string(n) + " B";
 }
 
-// The tree rows: per length, seven rounds in which every call is timed once in turn (for at
-// least g_min_time / 7), the median round of each kept.
+// Seven rounds in which every call is timed once in turn, for at least g_min_time / 7 each; the
+// median round of each call. False if a call failed.
+bool interleaved_medians(const std::vector<std::function<bool()>> &calls, std::vector<double> &mid) {
+  std::vector<std::vector<double>> runs(calls.size());
+  for (int round = 0; round < 7; ++round) {
+    for (size_t c = 0; c < calls.size(); ++c) {
+      long n = 0;
+      const double start = now();
+      double elapsed = 0;
+      do {
+        if (!calls[c]()) return false;
+        ++n;
+        elapsed = now() - start;
+      } while (elapsed < g_min_time / 7);
+      runs[c].push_back(elapsed / double(n));
+    }
+  }
+  mid.clear();
+  for (const std::vector<double> &r : runs) mid.push_back(median7(r));
+  return true;
+}
+
+// The many-message rows: per instance, kernel and shape, crypthash_hash_many against a loop of
+// crypthash_hash on the same kernel and a loop of SHA-512, as speeds (above 1 is faster).
+int many_rows() {
+  struct Shape {
+    size_t count, len;
+  };
+  constexpr Shape kShapes[] = {{64, 64}, {64, 1000}, {4, 1048576}};
+  size_t most = 0;
+  for (const Shape &s : kShapes) most = std::max(most, s.count * s.len);
+  std::vector<unsigned char> arena(most);
+  for (size_t i = 0; i < most; ++i) arena[i] = static_cast<unsigned char>(i * 5 + (i >> 11));
+  std::vector<unsigned char> outputs(64 * 128);
+  printf("crypthash_hash_many as speed ratios (above 1 is faster) to a loop of crypthash_hash on "
+         "the same kernel and to a loop of SHA-512; medians of 7 interleaved rounds; automatic "
+         "kernel %s\n",
+         crypthash_kernel());
+  printf("  %-22s", "");
+  for (const Shape &s : kShapes) {
+    printf(" %26s", (std::to_string(s.count) + " x " + length_name(s.len)).c_str());
+  }
+  printf("\n");
+  const std::string automatic = crypthash_kernel();
+  for (const Instance *inst : instance::all) {
+    const crypthash_instance id = static_cast<crypthash_instance>(crypthash_instance_by_name(inst->name));
+    const uint64_t outbits = inst->fixed_output() ? 8 * uint64_t(inst->digest) : 512;
+    printf("%s\n", inst->name);
+    for (const char *const *kernel = crypthash_kernels(); *kernel; ++kernel) {
+      if (!crypthash_kernel_supported(*kernel)) continue;
+      crypthash_use_kernel(*kernel);
+      printf("  %-22s", (std::string(*kernel) + (automatic == *kernel ? " (automatic)" : "")).c_str());
+      for (const Shape &shape : kShapes) {
+        std::vector<const void *> data;
+        std::vector<uint64_t> bits(shape.count, 8 * uint64_t(shape.len));
+        std::vector<unsigned char *> out;
+        for (size_t i = 0; i < shape.count; ++i) {
+          data.push_back(arena.data() + i * shape.len);
+          out.push_back(outputs.data() + i * 128);
+        }
+        std::vector<std::function<bool()>> calls = {
+            [&] {
+              return crypthash_hash_many(id, shape.count, data.data(), bits.data(), out.data(), outbits) == 0;
+            },
+            [&] {
+              for (size_t i = 0; i < shape.count; ++i) {
+                if (crypthash_hash(id, data[i], bits[i], out[i], outbits) != 0) return false;
+              }
+              return true;
+            },
+        };
+#ifdef CRYPTHASH_HAVE_OPENSSL
+        calls.push_back([&] {
+          for (size_t i = 0; i < shape.count; ++i) {
+            unsigned int n = 0;
+            if (EVP_Digest(data[i], shape.len, out[i], &n, EVP_sha512(), nullptr) != 1) return false;
+          }
+          return true;
+        });
+#endif
+        std::vector<double> mid;
+        if (!interleaved_medians(calls, mid)) {
+          fprintf(stderr, "libcrypthash_bench: a call failed\n");
+          return 1;
+        }
+        char cell[64];
+        if (mid.size() > 2) {
+          snprintf(cell, sizeof cell, "%.2fx loop %.2fx SHA-512", mid[1] / mid[0], mid[2] / mid[0]);
+        } else {
+          snprintf(cell, sizeof cell, "%.2fx loop", mid[1] / mid[0]);
+        }
+        printf(" %26s", cell);
+      }
+      printf("\n");
+    }
+    crypthash_use_kernel(nullptr);
+  }
+  return 0;
+}
+
+// The tree rows: per length, the calls interleaved round by round.
 int tree_rows(const std::vector<size_t> &lengths) {
   const size_t longest = *std::max_element(lengths.begin(), lengths.end());
   std::vector<unsigned char> message(longest);
@@ -121,28 +223,16 @@ int tree_rows(const std::vector<size_t> &lengths) {
   printf("  %-10s", "");
   for (size_t len : lengths) printf(" %30s", length_name(len).c_str());
   printf("\n");
-  std::vector<std::vector<std::vector<double>>> runs(rows.size(), std::vector<std::vector<double>>(lengths.size()));
-  for (size_t k = 0; k < lengths.size(); ++k) {
-    for (int round = 0; round < 7; ++round) {
-      for (size_t r = 0; r < rows.size(); ++r) {
-        long n = 0;
-        const double start = now();
-        double elapsed = 0;
-        do {
-          if (!rows[r].call(lengths[k])) {
-            fprintf(stderr, "libcrypthash_bench: a call failed\n");
-            return 1;
-          }
-          ++n;
-          elapsed = now() - start;
-        } while (elapsed < g_min_time / 7);
-        runs[r][k].push_back(elapsed / double(n));
-      }
-    }
-  }
   std::vector<std::vector<double>> mid(rows.size(), std::vector<double>(lengths.size()));
-  for (size_t r = 0; r < rows.size(); ++r) {
-    for (size_t k = 0; k < lengths.size(); ++k) mid[r][k] = median7(runs[r][k]);
+  for (size_t k = 0; k < lengths.size(); ++k) {
+    std::vector<std::function<bool()>> calls;
+    for (const Row &row : rows) calls.push_back([&row, len = lengths[k]] { return row.call(len); });
+    std::vector<double> at_length;
+    if (!interleaved_medians(calls, at_length)) {
+      fprintf(stderr, "libcrypthash_bench: a call failed\n");
+      return 1;
+    }
+    for (size_t r = 0; r < rows.size(); ++r) mid[r][k] = at_length[r];
   }
   for (size_t r = 0; r < rows.size(); ++r) {
     printf("  %-10s", rows[r].name.c_str());
@@ -173,11 +263,13 @@ int tree_rows(const std::vector<size_t> &lengths) {
 int main(int argc, char **argv) {
   std::vector<size_t> lengths = {64, 1000, 1048576};
   std::string lib_dir = CRYPTHASH_LIBRARY_DIR;
-  bool tree = false, lengths_given = false;
+  bool tree = false, many = false, lengths_given = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--tree") {
       tree = true;
+    } else if (arg == "--many") {
+      many = true;
     } else if (arg.rfind("--lengths=", 0) == 0) {
       lengths_given = true;
       lengths.clear();
@@ -192,11 +284,13 @@ int main(int argc, char **argv) {
     } else if (arg.rfind("--lib-dir=", 0) == 0) {
       lib_dir = argv[i] + 10;
     } else {
-      fprintf(stderr, "usage: %s [--tree] [--lengths=N,...] [--min-time=SECONDS] [--lib-dir=DIR]\n", argv[0]);
+      fprintf(stderr, "usage: %s [--tree | --many] [--lengths=N,...] [--min-time=SECONDS] [--lib-dir=DIR]\n",
+              argv[0]);
       return 2;
     }
   }
   if (lengths.empty()) lengths = {64};
+  if (many) return many_rows();
   if (tree) return tree_rows(lengths_given ? lengths : std::vector<size_t>{65536, 1048576, 67108864});
   const size_t longest = *std::max_element(lengths.begin(), lengths.end());
   std::vector<unsigned char> message(longest);

@@ -55,10 +55,8 @@ struct FamilyOrder {
   const char *first[3];
 };
 constexpr FamilyOrder kFamilyOrders[] = {
-    // AMD Zen 3 (family 25; Zen 4 is models 0x10-0x1F and from 0x60 on): the 128-bit AVX code
-    // beats the 256-bit one on every instance, and SSE2 comes next.
-    {cpu::Vendor::amd, 0x19, 0x00, 0x0F, {"avx", "sse2", nullptr}},
-    {cpu::Vendor::amd, 0x19, 0x20, 0x5F, {"avx", "sse2", nullptr}},
+    // AMD Zen 3 (family 25) has no row: the build's order, avx2 first, is what was measured
+    // there.
     // AMD Zen 5 (family 26): the build's order, the 512-bit kernels first.
     {cpu::Vendor::amd, 0x1A, 0x00, 0xFF, {"avx512vbmi2", "avx512f", nullptr}},
 };

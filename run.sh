@@ -94,6 +94,7 @@ case "${1:-}" in
     ls -1 "$build"/lib/*.so
     scripts/run_speedtests.sh "$build"
     "$build/bin/libcrypthash_bench"
+    "$build/bin/libcrypthash_bench" --many
     BUILD_DIR="$build" scripts/bench-matrix.sh short
     if [ -x "$build/bin/crypthash_node_oneshot" ]; then
       node node/bench/bench.js "$build/node/package" "$build/bin/crypthash_node_oneshot"

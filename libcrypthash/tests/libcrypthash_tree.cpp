@@ -289,8 +289,9 @@ TEST_P(TreeKernel, KnownAnswers) {
 
 CRYPTHASH_KERNEL_SUITE(TreeKernel);
 
-// The four-state loop of the chaining values, which only AVX-512 kernels run, over four copies of
-// the portable kernel: groups of four and the chunks left over against the model.
+// The four-state loop of the chaining values, which only the kernels with a four-state form run,
+// over four copies of the portable kernel: groups of four and the chunks left over against the
+// model.
 template <class K>
 struct FourOf {
   static constexpr Instance kInstance = K::kInstance;

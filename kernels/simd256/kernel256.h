@@ -25,7 +25,7 @@ namespace crypthash::simd256 {
 //                    copy, column 0 put back by a blend after it (the vector form's routine).
 //   fewest           column 0 shifted left by 64, which AVX2's variable shifts make zero, so it
 //                    needs no blend; the rounds of rotation row 3, whose amounts are whole bytes,
-//                    one byte shuffle per vector. On Zen 3 this is 1.09x faster per round.
+//                    one byte shuffle per vector: 1.08x-1.11x faster on Zen 3.
 enum class Rotations { variable_shifts, fewest };
 
 // ---- Constant tables --------------------------------------------------------------------------

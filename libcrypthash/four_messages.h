@@ -43,17 +43,23 @@ struct GroupOfMessages {
     }
   }
 
-  // Runs the lanes on the N-state kernel KN from the states at states[s] while at least `keep`
-  // lanes are active, and leaves the states there.
+  // Runs the lanes on the N-state kernel KN from the states at states[s] (from all-zero states,
+  // without reading those, when `fresh`) while at least `keep` lanes are active, and leaves the
+  // states there.
   template <class KN, int N>
-  static void run(Lane (&lane)[N], unsigned char *const (&states)[N], int keep, size_t bytes) {
+  static void run(Lane (&lane)[N], unsigned char *const (&states)[N], int keep, size_t bytes,
+                  bool fresh) {
     alignas(64) unsigned char last[N][kRate];
     alignas(64) unsigned char idle[kRate];
     clear(idle);
     const unsigned char *from[N];
     for (int s = 0; s < N; ++s) from[s] = states[s];
     LanesOf<KN> x;
-    KN::load_states(x, from);
+    if (fresh) {
+      KN::clear(x);
+    } else {
+      KN::load_states(x, from);
+    }
     for (;;) {
       int active = 0;
       uint64_t common = UINT64_MAX;
@@ -110,14 +116,15 @@ struct GroupOfMessages {
   static void hash(size_t n, const unsigned char *const data[], const uint64_t databitlen[],
                    unsigned char *const out[], size_t bytes) {
     const uint64_t block_bits = 8 * static_cast<uint64_t>(kRate);
-    alignas(64) unsigned char state[4][256] = {};
+    // Written by the first run before anything reads it.
+    alignas(64) unsigned char state[4][256];
     Lane lane[4] = {};
     for (size_t s = 0; s < n && s < 4; ++s) {
       lane[s] = {data[s], databitlen[s] / block_bits, databitlen[s] % block_bits, out[s], true};
     }
     if (n >= 3) {
       unsigned char *const states[4] = {state[0], state[1], state[2], state[3]};
-      run<K4, 4>(lane, states, 3, bytes);
+      run<K4, 4>(lane, states, 3, bytes, true);
     }
     int left[4], count = 0;
     for (int s = 0; s < 4; ++s) {
@@ -126,7 +133,7 @@ struct GroupOfMessages {
     if (count == 2) {
       Lane two[2] = {lane[left[0]], lane[left[1]]};
       unsigned char *const states[2] = {state[left[0]], state[left[1]]};
-      run<K2, 2>(two, states, 2, bytes);
+      run<K2, 2>(two, states, 2, bytes, n < 3);
       lane[left[0]] = two[0];
       lane[left[1]] = two[1];
       count = 0;
@@ -137,7 +144,11 @@ struct GroupOfMessages {
     if (count == 1) {
       const Lane &l = lane[left[0]];
       LanesOf<K> x;
-      K::load_state(x, state[left[0]]);
+      if (n >= 2) {
+        K::load_state(x, state[left[0]]);
+      } else {
+        K::clear(x);
+      }
       const unsigned char *tail = absorb_blocks<K>(x, l.next, l.full);
       absorb_final_block<K>(x, tail, l.rembits);
       K::store_state(state[left[0]], x);

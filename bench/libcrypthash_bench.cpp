@@ -67,33 +67,6 @@ double median7(std::vector<double> runs) {
   return runs[3];
 }
 
-// Seconds per call: the median of seven runs of at least g_min_time / 7 each.
-double time_call(const std::function<bool()> &call) {
-  if (!call()) {
-    fprintf(stderr, "libcrypthash_bench: a call failed\n");
-    exit(1);
-  }
-  std::vector<double> runs;
-  for (int r = 0; r < 7; ++r) {
-    long n = 0;
-    const double start = now();
-    double elapsed = 0;
-    do {
-      call();
-      ++n;
-      elapsed = now() - start;
-    } while (elapsed < g_min_time / 7);
-    runs.push_back(elapsed / double(n));
-  }
-  return median7(runs);
-}
-
-std::string length_name(size_t n) {
-  if (n >= 1048576 && n % 1048576 == 0) return std::to_string(n / 1048576) + " MiB";
-  if (n >= 1024 && n % 1024 == 0) return std::to_string(n / 1024) + " KiB";
-  return std::to_string(n) + " B";
-}
-
 // Seven rounds in which every call is timed once in turn, for at least g_min_time / 7 each; the
 // median round of each call. False if a call failed.
 bool interleaved_medians(const std::vector<std::function<bool()>> &calls, std::vector<double> &mid) {
@@ -114,6 +87,22 @@ bool interleaved_medians(const std::vector<std::function<bool()>> &calls, std::v
   mid.clear();
   for (const std::vector<double> &r : runs) mid.push_back(median7(r));
   return true;
+}
+
+// Seconds per call: the median of seven runs of at least g_min_time / 7 each.
+double time_call(const std::function<bool()> &call) {
+  std::vector<double> mid;
+  if (!call() || !interleaved_medians({call}, mid)) {
+    fprintf(stderr, "libcrypthash_bench: a call failed\n");
+    exit(1);
+  }
+  return mid[0];
+}
+
+std::string length_name(size_t n) {
+  if (n >= 1048576 && n % 1048576 == 0) return std::to_string(n / 1048576) + " MiB";
+  if (n >= 1024 && n % 1024 == 0) return std::to_string(n / 1024) + " KiB";
+  return std::to_string(n) + " B";
 }
 
 // The many-message rows: per instance, kernel and shape, crypthash_hash_many against a loop of

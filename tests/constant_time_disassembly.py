@@ -46,6 +46,7 @@ for n in range(8, 16):
 
 ARGS = ("rdi", "rsi", "rdx", "rcx", "r8", "r9")
 CALLER_SAVED = ("rax", "rcx", "rdx", "rsi", "rdi", "r8", "r9", "r10", "r11")
+CALLEE_SAVED = ("rbx", "rbp", "r12", "r13", "r14", "r15")
 # Entries whose first three arguments point to arrays of message pointers, lengths and output
 # pointers, all public.
 PUBLIC_POINTEES = [(re.compile(r"FourMessages<.*>::hash\("), ("rdi", "rsi", "rdx")),
@@ -90,6 +91,36 @@ def reg(text):
     return None
 
 
+def access_width(mn, ops):
+    """The bytes a memory operand of the instruction may span: the widest register operand's
+    size (the full vector for narrower vector moves but the few below), else the suffix's, else
+    64. Too wide is safe: a store forgets more slots, a load finds none to match."""
+    if re.fullmatch(r"v?movq", mn):
+        return 8
+    if re.fullmatch(r"v?movd", mn):
+        return 4
+    sizes = []
+    for op in ops:
+        if op.reg and op.reg[0] == "gpr":
+            name = op.text.lstrip("%*")
+            sizes.append(8 if op.reg[2] and not re.fullmatch(r"e..|r\d+d", name) else
+                         4 if op.reg[2] else 1 if re.search(r"[lb]$", name) else 2)
+        elif op.reg:
+            sizes.append({"x": 16, "y": 32, "z": 64}.get(op.text.lstrip("%")[0], 8))
+    if sizes:
+        return max(sizes)
+    m = SUFFIXED.match(mn)
+    if m and not mn.startswith(("cmov", "set")):
+        return {"b": 1, "w": 2, "l": 4, "q": 8}[mn[-1]]
+    return 64
+
+
+def immediate(op):
+    """An immediate operand's value, signed: objdump prints negative ones as unsigned 64-bit."""
+    value = int(op.text[1:], 16)
+    return value - (1 << 64) if value >= 1 << 63 else value
+
+
 def split_operands(text):
     parts, depth, cur = [], 0, ""
     for ch in text:
@@ -131,16 +162,24 @@ class Operand:
 
 
 class State:
-    def __init__(self, secret=frozenset(), flags=False, slots=None, stack=(), public_ptrs=frozenset()):
+    def __init__(self, secret=frozenset(), flags=False, slots=None, stack=(), public_ptrs=frozenset(),
+                 facts=None):
         self.secret = frozenset(secret)
         self.flags = flags
         self.slots = dict(slots or {})
         self.stack = tuple(stack)
         self.public_ptrs = frozenset(public_ptrs)
+        # What is known of where registers point, register -> (kind, lowest offset or value):
+        # into the frame at or above an offset ("rsp" or "rbp"), into the caller's memory
+        # ("caller": from a register the function was entered with, or a public pointer; the
+        # frame is below the caller's, so an access in bounds cannot reach it), or a number at
+        # least some value ("num", a counter used as an index, say). Stores through them spare
+        # the slots they cannot reach.
+        self.facts = dict(facts or {})
 
     def key(self):
         return (self.secret, self.flags, tuple(sorted(self.slots.items())), self.stack,
-                self.public_ptrs)
+                self.public_ptrs, tuple(sorted(self.facts.items())))
 
     def join(self, other):
         slots = {k: v or other.slots[k] for k, v in self.slots.items() if k in other.slots}
@@ -149,14 +188,22 @@ class State:
         n = min(len(self.stack), len(other.stack))
         a = self.stack[len(self.stack) - n:]
         b = other.stack[len(other.stack) - n:]
+        facts = {r: (kind, min(lo, other.facts[r][1])) for r, (kind, lo) in self.facts.items()
+                 if other.facts.get(r, (None,))[0] == kind}
         return State(self.secret | other.secret, self.flags or other.flags, slots,
-                     tuple(x or y for x, y in zip(a, b)), self.public_ptrs & other.public_ptrs)
+                     tuple(x or y for x, y in zip(a, b)), self.public_ptrs & other.public_ptrs,
+                     facts)
 
 
 def parse(objdump, path):
     """Functions as (name, [(address, mnemonic, operands text)])."""
     out = subprocess.run([objdump, "-d", "-w", "-C", "--no-show-raw-insn", path], check=True,
                          capture_output=True, text=True).stdout
+    return parse_text(out)
+
+
+def parse_text(out):
+    """Functions as (name, [(address, mnemonic, operands text)]) from objdump's text."""
     functions, current = [], None
     for line in out.splitlines():
         m = re.match(r"^([0-9a-f]+) <(.*)>:$", line)
@@ -168,7 +215,8 @@ def parse(objdump, path):
         if not m or current is None:
             continue
         text = re.sub(r"\s+#.*$", "", m.group(2)).strip()
-        text = re.sub(r"\s*<[^>]*>$", "", text)
+        # A branch target's symbol, whose demangled name may hold spaces and angle brackets.
+        text = re.sub(r"(\s[0-9a-f]+)\s+<.*>$", r"\1", text)
         words = text.split(None, 1)
         while words and words[0] in ("lock", "rep", "repz", "repe", "repnz", "repne", "notrack",
                                      "bnd", "data16", "cs", "ds", "addr32") and len(words) > 1:
@@ -230,7 +278,8 @@ def analyse(name, code, callees={}):
     prologue = 0
     while prologue < len(code) and re.match(r"^(push|endbr|mov|sub|and|lea)", code[prologue][1]):
         prologue += 1
-    states = {0: State(public_ptrs=entry_ptrs)}
+    entry_facts = {r: ("caller", 0) for r in ARGS + CALLEE_SAVED}
+    states = {0: State(public_ptrs=entry_ptrs, facts=entry_facts)}
     work, queued = [0], {0}
 
     def fault(i, why):
@@ -246,6 +295,7 @@ def analyse(name, code, callees={}):
         slots = dict(state.slots)
         stack = list(state.stack)
         ptrs = set(state.public_ptrs)
+        facts = dict(state.facts)
         a, mn, optext = code[i]
         base_mn = mn
         if SUFFIXED.match(mn) and not mn.startswith(("cmov", "set")):
@@ -277,6 +327,8 @@ def analyse(name, code, callees={}):
         if FORBIDDEN.match(mn):
             fault(i, "gather, scatter or table lookup")
 
+        width = access_width(base_mn, ops)
+
         def load_taint(op):
             disp, b, x = op.mem
             if b == "%rip":
@@ -285,32 +337,56 @@ def analyse(name, code, callees={}):
             if rb in ptrs:
                 return False
             if rb in ("rsp", "rbp") and not x:
-                return slots.get((rb, int(disp, 16)), True)
+                d = int(disp, 16)
+                return next((v for (kb, off, w), v in slots.items()
+                             if kb == rb and off == d and w >= width), True)
             return True
 
         def store(op, value):
+            """Forget the slots the store may reach: the bytes it writes at a frame address,
+            those at or above a frame pointer's lowest offset, any through another pointer
+            (secret values) or under the other frame base. A slot holding a public pointer is
+            forgotten whatever is stored over it."""
             disp, b, x = op.mem
             rb = reg(b)[1] if b and reg(b) else None
-            if rb in ("rsp", "rbp") and not x:
-                d = int(disp, 16)
-                for k in list(slots):
-                    if k[0] != rb or abs(k[1] - d) < 64:
-                        if value or k[0] == rb:
-                            del slots[k]
-                slots[(rb, d)] = value
-            elif value:
-                slots.clear()  # it may land on any stack slot
+            d = int(disp, 16)
+            base = lo = hi = None
+            rx = reg(x.split(",")[0]) if x else None
+            index_lo = facts.get(rx[1]) if rx else ("num", 0)
+            if rb in facts and facts[rb][0] == "caller" or rb in ptrs:
+                return
+            if rb in ("rsp", "rbp"):
+                base, lo, hi = rb, d, d + width
+            elif rb in facts and facts[rb][0] != "num":
+                base, lo = facts[rb][0], facts[rb][1] + d
+            if x and (index_lo is None or index_lo[0] != "num" or index_lo[1] < 0):
+                base = None  # an index that may be negative: anywhere
+            elif x:
+                hi = None
+            for k in list(slots):
+                kb, off, w = (k[1].lstrip("%"), k[2], 8) if k[0] == "ptr" else k
+                near = kb == base and off + w > lo and (hi is None or off < hi)
+                if near or (kb != base and (value or k[0] == "ptr")):
+                    del slots[k]
+            if hi is not None and not x:
+                slots[(rb, d, width)] = value
 
-        def write_reg(r, value, ptr=False):
+        def write_reg(r, value, ptr=False, fact=None):
             kind = r[0]
             name_ = r[1]
             if kind == "gpr" and not r[2]:
                 value = value or name_ in secret  # a partial write keeps the rest
                 ptr = False
+                fact = None
             if name_ == "rsp" or name_ == "rbp":
                 for k in list(slots):
-                    if k[0] == name_:
+                    if k[0] == name_ or k[0] == "ptr" and k[1] == "%" + name_:
                         del slots[k]
+                for k in [k for k, v in facts.items() if v[0] == name_]:
+                    del facts[k]
+            facts.pop(name_, None)
+            if fact:
+                facts[name_] = fact
             if value:
                 secret.add(name_)
             else:
@@ -319,6 +395,46 @@ def analyse(name, code, callees={}):
                 ptrs.add(name_)
             else:
                 ptrs.discard(name_)
+
+        def fact_of(ops, dst, zero, ptr):
+            """What is known of a general register's new value (see State.facts). A pointer into
+            the frame moves only up, by a constant, so that loops settle."""
+            src = ops[0] if ops else None
+            old = facts.get(dst.reg[1])
+            if dst.reg[0] != "gpr":
+                return None
+            if ptr:
+                return ("caller", 0)
+            if re.fullmatch(r"%(e..|r\d+d)", dst.text):  # a 32-bit result, zero-extended
+                return ("num", immediate(src)) if base_mn == "mov" and src.imm else ("num", 0)
+            if base_mn == "lea" and src.mem and src.mem[1]:
+                rb, d = (reg(src.mem[1]) or (None, None))[1], int(src.mem[0], 16)
+                rx = reg(src.mem[2]) if src.mem[2] else None
+                if rb in facts and facts[rb][0] == "caller" and \
+                        (rx is None or facts.get(rx[1], (None,))[0] in ("num", "caller")):
+                    return ("caller", 0)
+                if src.mem[2]:
+                    return None
+                if rb in ("rsp", "rbp"):
+                    return (rb, d)
+                if rb in facts and d >= 0:
+                    return (facts[rb][0], facts[rb][1] + d)
+                return None
+            if base_mn == "mov" and src.reg:
+                return facts.get(src.reg[1])
+            if base_mn == "mov" and src.imm:
+                return ("num", immediate(src)) if immediate(src) >= 0 else None
+            if zero or re.fullmatch(r"shr|movz.*", base_mn) or \
+                    base_mn == "and" and src.imm and immediate(src) >= 0:
+                return ("num", 0)
+            if base_mn in ("add", "sub") and len(ops) == 2 and old:
+                if old[0] == "caller" and (src.imm or src.reg and src.reg[1] not in secret and
+                                           facts.get(src.reg[1], (None,))[0] in ("num", "caller")):
+                    return old  # moved by a count, not to the frame
+                if src.imm:
+                    step = immediate(src) * (1 if base_mn == "add" else -1)
+                    return (old[0], old[1] + step) if step >= 0 else None
+            return None
 
         srcs = ops[:-1] if ops else []
         dst = ops[-1] if ops else None
@@ -348,6 +464,7 @@ def analyse(name, code, callees={}):
                     if r not in ("rsp", "rbp"):
                         secret.add(r)  # whatever the callee left there
                         ptrs.discard(r)
+                        facts.pop(r, None)
                 flags = True
                 slots.clear()
             elif direct:
@@ -384,14 +501,10 @@ def analyse(name, code, callees={}):
         elif base_mn == "push":
             stack.append(in_taint or (dst is not None and (tainted(dst) or
                                                            (dst.mem and load_taint(dst)))))
-            for k in list(slots):
-                if k[0] == "rsp":
-                    del slots[k]
+            write_reg(("gpr", "rsp", True), "rsp" in secret)
         elif base_mn == "pop":
             value = stack.pop() if stack else False
-            for k in list(slots):
-                if k[0] == "rsp":
-                    del slots[k]
+            write_reg(("gpr", "rsp", True), "rsp" in secret)
             if dst.reg:
                 write_reg(dst.reg, value)
         elif base_mn in ("leave", "leaveq") or mn in ("leave", "leaveq"):
@@ -447,7 +560,8 @@ def analyse(name, code, callees={}):
                     ptr = slots.get(("ptr", ops[0].mem[1], int(ops[0].mem[0], 16)), False)
                     ptr = ptr or (ops[0].mem[1] and reg(ops[0].mem[1]) and
                                   reg(ops[0].mem[1])[1] in ptrs)
-                write_reg(dst.reg, value, ptr)
+                fact = fact_of(ops, dst, zero, ptr)
+                write_reg(dst.reg, value, ptr, fact)
                 # A second register operand written too (xadd and the like are not used here).
             elif dst.mem:
                 store(dst, value)
@@ -455,7 +569,7 @@ def analyse(name, code, callees={}):
                         dst.mem[1] in ("%rsp", "%rbp") and not dst.mem[2]:
                     slots[("ptr", dst.mem[1], int(dst.mem[0], 16))] = True
 
-        new = State(secret, flags, slots, stack, ptrs)
+        new = State(secret, flags, slots, stack, ptrs, facts)
         for s in successors:
             if s >= len(code):
                 continue

@@ -72,7 +72,9 @@ NO_FLAGS = re.compile(r"^(mov|lea|cmov|set|v(?!ptest|testp|comis|ucomis)|k(?!ort
                       r"mfence|sfence|pause|xgetbv)")
 FORBIDDEN = re.compile(r"^(v?p?gather|vgather|vpgather|vscatter|vpscatter|xlat)")
 BRANCH = re.compile(r"^(j(?!mp)[a-z]+|loop[a-z]*)$")
-ZERO_IDIOM = re.compile(r"^(xor|sub|pxor|xorp[sd]|vpxor[dq]?|vxorp[sd]|vpsub[bwdq]|kxor[bwdq])$")
+# Same-register forms whose result is a constant (zeros, or all ones for the compares).
+ZERO_IDIOM = re.compile(r"^(xor|sub|pxor|xorp[sd]|vpxor[dq]?|vxorp[sd]|vpsub[bwdq]|kxor[bwdq]|"
+                        r"v?pcmpeq[bwdq]|kxnor[bwdq])$")
 SUFFIXED = re.compile(r"^(mov|add|sub|and|or|xor|cmp|test|lea|push|pop|shl|shr|sar|rol|ror|inc|"
                       r"dec|neg|not|imul|mul|div|idiv|adc|sbb|bt|bts|btr|btc|xchg|cmov..?)[bwlq]$")
 
@@ -169,8 +171,8 @@ class State:
         self.slots = dict(slots or {})
         self.stack = tuple(stack)
         self.public_ptrs = frozenset(public_ptrs)
-        # What is known of where registers point, register -> (kind, lowest offset or value):
-        # into the frame at or above an offset ("rsp" or "rbp"), into the caller's memory
+        # What is known of where registers point, register -> (kind, lowest offset or value,
+        # whether exactly that): into the frame at an offset ("rsp" or "rbp"), into the caller's memory
         # ("caller": from a register the function was entered with, or a public pointer; the
         # frame is below the caller's, so an access in bounds cannot reach it), or a number at
         # least some value ("num", a counter used as an index, say). Stores through them spare
@@ -188,7 +190,8 @@ class State:
         n = min(len(self.stack), len(other.stack))
         a = self.stack[len(self.stack) - n:]
         b = other.stack[len(other.stack) - n:]
-        facts = {r: (kind, min(lo, other.facts[r][1])) for r, (kind, lo) in self.facts.items()
+        facts = {r: (kind, min(lo, other.facts[r][1]), exact and other.facts[r][1:] == (lo, True))
+                 for r, (kind, lo, exact) in self.facts.items()
                  if other.facts.get(r, (None,))[0] == kind}
         return State(self.secret | other.secret, self.flags or other.flags, slots,
                      tuple(x or y for x, y in zip(a, b)), self.public_ptrs & other.public_ptrs,
@@ -278,7 +281,7 @@ def analyse(name, code, callees={}):
     prologue = 0
     while prologue < len(code) and re.match(r"^(push|endbr|mov|sub|and|lea)", code[prologue][1]):
         prologue += 1
-    entry_facts = {r: ("caller", 0) for r in ARGS + CALLEE_SAVED}
+    entry_facts = {r: ("caller", 0, False) for r in ARGS + CALLEE_SAVED}
     states = {0: State(public_ptrs=entry_ptrs, facts=entry_facts)}
     work, queued = [0], {0}
 
@@ -329,6 +332,17 @@ def analyse(name, code, callees={}):
 
         width = access_width(base_mn, ops)
 
+        def frame_address(op):
+            """(rsp or rbp, offset) of a memory operand known to be at one place in the frame."""
+            disp, b, x = op.mem
+            rb = reg(b)[1] if b and reg(b) else None
+            if x or rb is None:
+                return None
+            if rb in ("rsp", "rbp"):
+                return (rb, int(disp, 16))
+            f = facts.get(rb)
+            return (f[0], f[1] + int(disp, 16)) if f and f[0] in ("rsp", "rbp") and f[2] else None
+
         def load_taint(op):
             disp, b, x = op.mem
             if b == "%rip":
@@ -336,10 +350,10 @@ def analyse(name, code, callees={}):
             rb = reg(b)[1] if b and reg(b) else None
             if rb in ptrs:
                 return False
-            if rb in ("rsp", "rbp") and not x:
-                d = int(disp, 16)
+            at = frame_address(op)
+            if at:
                 return next((v for (kb, off, w), v in slots.items()
-                             if kb == rb and off == d and w >= width), True)
+                             if (kb, off) == at and w >= width), True)
             return True
 
         def store(op, value):
@@ -349,27 +363,28 @@ def analyse(name, code, callees={}):
             forgotten whatever is stored over it."""
             disp, b, x = op.mem
             rb = reg(b)[1] if b and reg(b) else None
-            d = int(disp, 16)
-            base = lo = hi = None
-            rx = reg(x.split(",")[0]) if x else None
-            index_lo = facts.get(rx[1]) if rx else ("num", 0)
             if rb in facts and facts[rb][0] == "caller" or rb in ptrs:
                 return
-            if rb in ("rsp", "rbp"):
-                base, lo, hi = rb, d, d + width
-            elif rb in facts and facts[rb][0] != "num":
-                base, lo = facts[rb][0], facts[rb][1] + d
-            if x and (index_lo is None or index_lo[0] != "num" or index_lo[1] < 0):
-                base = None  # an index that may be negative: anywhere
-            elif x:
-                hi = None
+            at = frame_address(op)
+            base = lo = hi = None
+            if at:
+                base, lo, hi = at[0], at[1], at[1] + width
+            else:
+                rx = reg(x.split(",")[0]) if x else None
+                index = facts.get(rx[1]) if rx else ("num", 0)
+                if rb in ("rsp", "rbp"):
+                    base, lo = rb, int(disp, 16)
+                elif rb in facts and facts[rb][0] != "num":
+                    base, lo = facts[rb][0], facts[rb][1] + int(disp, 16)
+                if index is None or index[0] != "num" or index[1] < 0:
+                    base = None  # an index that may be negative: anywhere
             for k in list(slots):
                 kb, off, w = (k[1].lstrip("%"), k[2], 8) if k[0] == "ptr" else k
                 near = kb == base and off + w > lo and (hi is None or off < hi)
                 if near or (kb != base and (value or k[0] == "ptr")):
                     del slots[k]
-            if hi is not None and not x:
-                slots[(rb, d, width)] = value
+            if at:
+                slots[(at[0], at[1], width)] = value
 
         def write_reg(r, value, ptr=False, fact=None):
             kind = r[0]
@@ -398,42 +413,46 @@ def analyse(name, code, callees={}):
 
         def fact_of(ops, dst, zero, ptr):
             """What is known of a general register's new value (see State.facts). A pointer into
-            the frame moves only up, by a constant, so that loops settle."""
+            the frame moves down only from an exact offset, so that loops settle."""
             src = ops[0] if ops else None
             old = facts.get(dst.reg[1])
+
+            def moved(f, step):
+                if f[0] == "caller":
+                    return f
+                return (f[0], f[1] + step, f[2]) if step >= 0 or f[2] else None
+
             if dst.reg[0] != "gpr":
                 return None
             if ptr:
-                return ("caller", 0)
+                return ("caller", 0, False)
             if re.fullmatch(r"%(e..|r\d+d)", dst.text):  # a 32-bit result, zero-extended
-                return ("num", immediate(src)) if base_mn == "mov" and src.imm else ("num", 0)
+                return ("num", immediate(src), True) if base_mn == "mov" and src.imm else ("num", 0, False)
             if base_mn == "lea" and src.mem and src.mem[1]:
                 rb, d = (reg(src.mem[1]) or (None, None))[1], int(src.mem[0], 16)
                 rx = reg(src.mem[2]) if src.mem[2] else None
                 if rb in facts and facts[rb][0] == "caller" and \
                         (rx is None or facts.get(rx[1], (None,))[0] in ("num", "caller")):
-                    return ("caller", 0)
+                    return ("caller", 0, False)
                 if src.mem[2]:
                     return None
                 if rb in ("rsp", "rbp"):
-                    return (rb, d)
-                if rb in facts and d >= 0:
-                    return (facts[rb][0], facts[rb][1] + d)
-                return None
+                    return (rb, d, True)
+                return moved(facts[rb], d) if rb in facts else None
             if base_mn == "mov" and src.reg:
                 return facts.get(src.reg[1])
             if base_mn == "mov" and src.imm:
-                return ("num", immediate(src)) if immediate(src) >= 0 else None
-            if zero or re.fullmatch(r"shr|movz.*", base_mn) or \
-                    base_mn == "and" and src.imm and immediate(src) >= 0:
-                return ("num", 0)
+                return ("num", immediate(src), True) if immediate(src) >= 0 else None
+            if zero:
+                return ("num", 0, True)
+            if re.fullmatch(r"shr|movz.*", base_mn) or base_mn == "and" and src.imm and immediate(src) >= 0:
+                return ("num", 0, False)
             if base_mn in ("add", "sub") and len(ops) == 2 and old:
                 if old[0] == "caller" and (src.imm or src.reg and src.reg[1] not in secret and
                                            facts.get(src.reg[1], (None,))[0] in ("num", "caller")):
                     return old  # moved by a count, not to the frame
                 if src.imm:
-                    step = immediate(src) * (1 if base_mn == "add" else -1)
-                    return (old[0], old[1] + step) if step >= 0 else None
+                    return moved(old, immediate(src) * (1 if base_mn == "add" else -1))
             return None
 
         srcs = ops[:-1] if ops else []
@@ -551,13 +570,17 @@ def analyse(name, code, callees={}):
                 if base_mn == "lea" and ops[0].mem and not ops[0].mem[2]:
                     rb = reg(ops[0].mem[1]) if ops[0].mem[1] else None
                     ptr = rb is not None and rb[1] in ptrs
+                if base_mn in ("add", "sub") and len(ops) == 2 and dst.reg[1] in ptrs and \
+                        (ops[0].imm or facts.get(ops[0].reg[1] if ops[0].reg else None,
+                                                 (None,))[0] == "num" and not in_taint):
+                    ptr = True  # along a public array
                 if is_move and ops[0].mem and not load_taint(ops[0]) and base_mn == "mov" and \
                         dst.reg[0] == "gpr" and ops[0].mem[1] and reg(ops[0].mem[1]) and \
                         reg(ops[0].mem[1])[1] in ptrs:
                     ptr = True  # an element of a public pointer array
-                if base_mn == "mov" and ops[0].mem and not ops[0].mem[2] and \
-                        ops[0].mem[1] in ("%rsp", "%rbp"):
-                    ptr = slots.get(("ptr", ops[0].mem[1], int(ops[0].mem[0], 16)), False)
+                at = frame_address(ops[0]) if base_mn == "mov" and ops[0].mem else None
+                if at:
+                    ptr = slots.get(("ptr", "%" + at[0], at[1]), False)
                     ptr = ptr or (ops[0].mem[1] and reg(ops[0].mem[1]) and
                                   reg(ops[0].mem[1])[1] in ptrs)
                 fact = fact_of(ops, dst, zero, ptr)
@@ -565,9 +588,9 @@ def analyse(name, code, callees={}):
                 # A second register operand written too (xadd and the like are not used here).
             elif dst.mem:
                 store(dst, value)
-                if base_mn == "mov" and ops[0].reg and ops[0].reg[1] in ptrs and \
-                        dst.mem[1] in ("%rsp", "%rbp") and not dst.mem[2]:
-                    slots[("ptr", dst.mem[1], int(dst.mem[0], 16))] = True
+                at = frame_address(dst)
+                if base_mn == "mov" and ops[0].reg and ops[0].reg[1] in ptrs and at:
+                    slots[("ptr", "%" + at[0], at[1])] = True
 
         new = State(secret, flags, slots, stack, ptrs, facts)
         for s in successors:

@@ -186,6 +186,13 @@ const KernelCase kKernelCases[kKernelCaseCount] = {
 
 #include "harness.h"
 
+#if __has_include(<valgrind/memcheck.h>)
+#include <valgrind/memcheck.h>
+#define CRYPTHASH_HAVE_MEMCHECK 1
+#else
+#define CRYPTHASH_HAVE_MEMCHECK 0
+#endif
+
 namespace crypthash::test {
 namespace {
 
@@ -392,6 +399,44 @@ TEST_P(Groups, MatchTheReferenceAtMixedLengths) {
       }
     }
   }
+}
+
+// Constant time under memcheck (the emulated build, which valgrind runs): the message bytes are
+// undefined, so a branch or an address that depends on them in the group code, the four- and
+// two-state kernels or the single-state kernel is reported. Lengths stay defined: they are
+// public. The AVX-512 machine code itself is followed by ConstantTimeDisassembly.avx512.
+TEST_P(Groups, MessagesAreSecretUnderMemcheck) {
+#if !CRYPTHASH_HAVE_MEMCHECK
+  GTEST_SKIP() << "needs valgrind's client requests (valgrind-dev)";
+#else
+  if (!RUNNING_ON_VALGRIND) GTEST_SKIP() << "runs under valgrind only: ctest -L memcheck";
+  const uint64_t r = 8 * static_cast<uint64_t>(instance().rate);
+  const size_t out_len = instance().fixed_output() ? instance().digest : 64;
+  const unsigned errors_before = VALGRIND_COUNT_ERRORS;
+  // Four lanes finishing at different blocks, then three (an idle lane) and the two-state rest.
+  for (const std::vector<uint64_t> &bits : std::vector<std::vector<uint64_t>>{
+           {2 * r + 1, r, 8, 3 * r}, {r + 8, 5 * r + 3, 5}}) {
+    const size_t n = bits.size();
+    std::vector<Bytes> secret(n), outs(n, Bytes(out_len));
+    const uint8_t *data[4];
+    uint8_t *out[4];
+    for (size_t s = 0; s < n; ++s) {
+      secret[s] = random_bytes(static_cast<size_t>((bits[s] + 7) / 8), 40 + s);
+      VALGRIND_MAKE_MEM_UNDEFINED(secret[s].data(), secret[s].size());
+      data[s] = secret[s].data();
+      out[s] = outs[s].data();
+    }
+    kase().hash_group(n, data, bits.data(), out, out_len);
+    for (size_t s = 0; s < n; ++s) {
+      VALGRIND_MAKE_MEM_DEFINED(secret[s].data(), secret[s].size());
+      VALGRIND_MAKE_MEM_DEFINED(outs[s].data(), out_len);
+      const Call want = call_hash(ref(), static_cast<int>(8 * out_len), secret[s].data(), bits[s], out_len);
+      EXPECT_EQ(to_hex(outs[s]), to_hex(want.out)) << "message " << s << " of " << n;
+    }
+  }
+  const unsigned errors = VALGRIND_COUNT_ERRORS - errors_before;
+  EXPECT_EQ(errors, 0u) << errors << " branches or addresses depend on the messages (see the valgrind report above)";
+#endif
 }
 
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Groups);

@@ -10,11 +10,17 @@
 //   libcrypthash_bench [--lengths=64,1000,1048576] [--min-time=SECONDS] [--lib-dir=DIR]
 //   libcrypthash_bench --tree [--lengths=65536,1048576,67108864] [--min-time=SECONDS]
 //   libcrypthash_bench --many [--min-time=SECONDS]
+//   libcrypthash_bench --cycles [--min-time=SECONDS]
 // --tree times the tree instances alone on the kernel in use, one-shot, each as a ratio to the
 // extendable-output instance of its sponge and to SHA-512, the calls interleaved round by round
 // so that every ratio compares times taken side by side. --many times crypthash_hash_many on
 // 64 messages of 64 B, 64 of 1000 B and 4 of 1 MiB on every kernel, against a loop of one-shot
-// calls on the same kernel and a loop of SHA-512, interleaved the same way.
+// calls on the same kernel and a loop of SHA-512, interleaved the same way. --cycles gives every
+// kernel's core cycles per round of the permutation, for one 1 MiB message (one state) and for
+// crypthash_hash_many on four (per state and round, where the kernel runs groups), the cycles
+// counted by a chain of dependent additions (one per cycle) timed in the same rounds: the scalar
+// clock, so on a processor that runs 512-bit code slower, crypthash_kernel512_bench's figures at
+// the 512-bit clock are the ones for the AVX-512 kernels.
 #include <dlfcn.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -183,6 +189,87 @@ int many_rows() {
   return 0;
 }
 
+// A chain of dependent additions, one core cycle each, for turning seconds into cycles; the
+// empty asm keeps each addition a separate instruction on the value before.
+constexpr long kChainAdds = 1L << 22;
+uint64_t g_chain_sink;
+bool add_chain() {
+  uint64_t x = g_chain_sink;
+  for (long i = 0; i < kChainAdds; i += 8) {
+    x += 1; asm volatile("" : "+r"(x));
+    x += 1; asm volatile("" : "+r"(x));
+    x += 1; asm volatile("" : "+r"(x));
+    x += 1; asm volatile("" : "+r"(x));
+    x += 1; asm volatile("" : "+r"(x));
+    x += 1; asm volatile("" : "+r"(x));
+    x += 1; asm volatile("" : "+r"(x));
+    x += 1; asm volatile("" : "+r"(x));
+  }
+  g_chain_sink = x;
+  return true;
+}
+
+// The cycle rows: per instance, every kernel's cycles per round on one state (a 1 MiB message)
+// and per state and round in crypthash_hash_many's groups (four 1 MiB messages), the rounds being
+// the blocks absorbed, padding included, times the instance's rounds.
+int cycle_rows() {
+  constexpr size_t kLen = 1048576;
+  std::vector<unsigned char> arena(4 * kLen);
+  for (size_t i = 0; i < arena.size(); ++i) arena[i] = static_cast<unsigned char>(i * 3 + (i >> 12));
+  unsigned char outputs[4][128];
+  printf("core cycles per round of the permutation (a chain of dependent additions counts the "
+         "cycles); medians of 7 interleaved rounds; automatic kernel %s\n",
+         crypthash_kernel());
+  printf("  %-24s %18s %26s %10s\n", "", "one state", "hash_many, per state", "gain");
+  const std::string automatic = crypthash_kernel();
+  for (const Instance *inst : instance::all) {
+    const crypthash_instance id = static_cast<crypthash_instance>(crypthash_instance_by_name(inst->name));
+    const uint64_t outbits = inst->fixed_output() ? 8 * uint64_t(inst->digest) : 512;
+    const double rounds = double(kLen / static_cast<size_t>(inst->rate) + 1) * inst->rounds;
+    const void *data[4];
+    uint64_t bits[4];
+    unsigned char *out[4];
+    for (int i = 0; i < 4; ++i) {
+      data[i] = arena.data() + i * kLen;
+      bits[i] = 8 * uint64_t{kLen};
+      out[i] = outputs[i];
+    }
+    std::vector<std::string> kernels;
+    std::vector<std::function<bool()>> calls = {add_chain};
+    for (const char *const *kernel = crypthash_kernels(); *kernel; ++kernel) {
+      if (!crypthash_kernel_supported(*kernel)) continue;
+      const std::string name = *kernel;
+      kernels.push_back(name);
+      calls.push_back([&, name] {
+        return crypthash_use_kernel(name.c_str()) == 0 &&
+               crypthash_hash(id, data[0], bits[0], out[0], outbits) == 0;
+      });
+      calls.push_back([&, name] {
+        return crypthash_use_kernel(name.c_str()) == 0 &&
+               crypthash_hash_many(id, 4, data, bits, out, outbits) == 0;
+      });
+    }
+    std::vector<double> mid;
+    const bool ok = interleaved_medians(calls, mid);
+    crypthash_use_kernel(nullptr);
+    if (!ok) {
+      fprintf(stderr, "libcrypthash_bench: a call failed\n");
+      return 1;
+    }
+    const double cycles_per_second = double(kChainAdds) / mid[0];
+    printf("%s (%d rounds, %d-byte blocks; the chain ran at %.2f GHz)\n", inst->name, inst->rounds,
+           inst->rate, cycles_per_second / 1e9);
+    for (size_t k = 0; k < kernels.size(); ++k) {
+      const double one = mid[1 + 2 * k] * cycles_per_second / rounds;
+      const double many = mid[2 + 2 * k] * cycles_per_second / (4 * rounds);
+      printf("  %-24s %18.1f %26.1f %9.2fx\n",
+             (kernels[k] + (automatic == kernels[k] ? " (automatic)" : "")).c_str(), one, many,
+             one / many);
+    }
+  }
+  return 0;
+}
+
 // The tree rows: per length, the calls interleaved round by round.
 int tree_rows(const std::vector<size_t> &lengths) {
   const size_t longest = *std::max_element(lengths.begin(), lengths.end());
@@ -252,13 +339,15 @@ int tree_rows(const std::vector<size_t> &lengths) {
 int main(int argc, char **argv) {
   std::vector<size_t> lengths = {64, 1000, 1048576};
   std::string lib_dir = CRYPTHASH_LIBRARY_DIR;
-  bool tree = false, many = false, lengths_given = false;
+  bool tree = false, many = false, cycles = false, lengths_given = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--tree") {
       tree = true;
     } else if (arg == "--many") {
       many = true;
+    } else if (arg == "--cycles") {
+      cycles = true;
     } else if (arg.rfind("--lengths=", 0) == 0) {
       lengths_given = true;
       lengths.clear();
@@ -273,13 +362,14 @@ int main(int argc, char **argv) {
     } else if (arg.rfind("--lib-dir=", 0) == 0) {
       lib_dir = argv[i] + 10;
     } else {
-      fprintf(stderr, "usage: %s [--tree | --many] [--lengths=N,...] [--min-time=SECONDS] [--lib-dir=DIR]\n",
+      fprintf(stderr, "usage: %s [--tree | --many | --cycles] [--lengths=N,...] [--min-time=SECONDS] [--lib-dir=DIR]\n",
               argv[0]);
       return 2;
     }
   }
   if (lengths.empty()) lengths = {64};
   if (many) return many_rows();
+  if (cycles) return cycle_rows();
   if (tree) return tree_rows(lengths_given ? lengths : std::vector<size_t>{65536, 1048576, 67108864});
   const size_t longest = *std::max_element(lengths.begin(), lengths.end());
   std::vector<unsigned char> message(longest);

@@ -13,13 +13,7 @@
 namespace crypthash::test {
 namespace {
 
-class ConstantTimeHmac : public KernelTest {
- protected:
-  void SetUp() override {
-    if (!RUNNING_ON_VALGRIND) GTEST_SKIP() << "runs under valgrind only: ctest -L memcheck";
-    KernelTest::SetUp();
-  }
-};
+class ConstantTimeHmac : public KernelTestUnderValgrind {};
 
 TEST_P(ConstantTimeHmac, KeyAndMessageAreSecret) {
   const unsigned errors_before = VALGRIND_COUNT_ERRORS;

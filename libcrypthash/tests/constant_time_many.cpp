@@ -12,13 +12,7 @@
 namespace crypthash::test {
 namespace {
 
-class ConstantTimeMany : public KernelTest {
- protected:
-  void SetUp() override {
-    if (!RUNNING_ON_VALGRIND) GTEST_SKIP() << "runs under valgrind only: ctest -L memcheck";
-    KernelTest::SetUp();
-  }
-};
+class ConstantTimeMany : public KernelTestUnderValgrind {};
 
 TEST_P(ConstantTimeMany, MessagesAreSecret) {
   const unsigned errors_before = VALGRIND_COUNT_ERRORS;

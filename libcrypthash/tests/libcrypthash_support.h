@@ -88,6 +88,15 @@ class KernelTest : public ::testing::TestWithParam<const char *> {
   void TearDown() override { crypthash_use_kernel(nullptr); }
 };
 
+// A suite run once per kernel under valgrind only (the constant-time checks, ctest -L memcheck).
+class KernelTestUnderValgrind : public KernelTest {
+ protected:
+  void SetUp() override {
+    if (!RUNNING_ON_VALGRIND) GTEST_SKIP() << "runs under valgrind only: ctest -L memcheck";
+    KernelTest::SetUp();
+  }
+};
+
 // A private copy of libcrypthash.so, loaded on its own: its choice of kernel is still unmade.
 class FreshLibrary {
  public:

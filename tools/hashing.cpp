@@ -137,7 +137,7 @@ void Hashing::one_shot(Job &job) {
 }
 
 void Hashing::run(Job *const *jobs, size_t count) {
-  std::unique_ptr<unsigned char[]> chunk;
+  ReadBuffer chunk;
   // Inputs whole after their first read, by instance and output length, for one
   // crypthash_hash_many call each.
   Small small;
@@ -186,7 +186,7 @@ void Hashing::release_stdin(const Job &job, bool &released) {
   done_with_stdin(job.task.stdin_turn);
 }
 
-void Hashing::hash_one(Job &job, std::unique_ptr<unsigned char[]> &chunk, Small &small,
+void Hashing::hash_one(Job &job, ReadBuffer &chunk, Small &small,
                        bool &stdin_released) {
   const Task &task = job.task;
   Outcome &o = job.outcome;
@@ -195,7 +195,7 @@ void Hashing::hash_one(Job &job, std::unique_ptr<unsigned char[]> &chunk, Small 
     return;
   }
 
-  if (!chunk) chunk.reset(new unsigned char[kChunk]);
+  if (!chunk) chunk.allocate(kChunk);
   Input input;
   o.error = input.open(task.file);
   o.opened = o.error == 0;

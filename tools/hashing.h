@@ -19,6 +19,7 @@
 
 #include "../definition/instances.h"
 #include "libcrypthash.h"
+#include "input.h"
 #include "loaded_library.h"
 
 namespace crypthash::tool {
@@ -69,7 +70,7 @@ class Hashing {
   // One job; an input small enough joins `small` instead (hashed at the end of the batch).
   // Standard input is handed on (`stdin_released`) as soon as it is read. Throws
   // std::bad_alloc, which fails that job only.
-  void hash_one(Job &job, std::unique_ptr<unsigned char[]> &chunk, Small &small,
+  void hash_one(Job &job, ReadBuffer &chunk, Small &small,
                 bool &stdin_released);
   void release_stdin(const Job &job, bool &released);
   void one_shot(Job &job);

@@ -31,6 +31,13 @@ int Input::open(const std::string &name) {
   return 0;
 }
 
+void ReadBuffer::allocate(size_t bytes) {
+  void *p = malloc(bytes + kAlign - 1);
+  if (p == nullptr) throw std::bad_alloc();
+  raw_.reset(static_cast<unsigned char *>(p));
+  data_ = raw_.get() + (kAlign - reinterpret_cast<uintptr_t>(p) % kAlign) % kAlign;
+}
+
 ptrdiff_t Input::read(unsigned char *buffer, size_t capacity, int &error) {
   size_t used = 0;
   while (used < capacity) {
@@ -55,7 +62,7 @@ uint64_t Input::size_hint() const {
 ReadAhead::ReadAhead(Input &input, size_t chunk, size_t slots) : input_(input), chunk_(chunk) {
   try {
     slots_.resize(slots);
-    for (Slot &slot : slots_) slot.bytes.reset(new unsigned char[chunk_]);
+    for (Slot &slot : slots_) slot.bytes.allocate(chunk_);
     reader_ = std::thread([this] { fill(); });
   } catch (const std::exception &) {
     // std::bad_alloc, or std::system_error when no thread can start (EAGAIN under a process

@@ -19,6 +19,25 @@
 
 namespace crypthash::tool {
 
+// A buffer for read() to fill, 64-byte aligned: the kernel copies file data into it several times
+// faster than at malloc's 16-byte alignment on some processors (from the page cache on an AMD
+// Zen 3, 11 GB/s against 2.5). Taken from malloc, so that memory that runs out shows as it does
+// for new[]: allocate() throws std::bad_alloc.
+class ReadBuffer {
+ public:
+  void allocate(size_t bytes);
+  unsigned char *get() const { return data_; }
+  explicit operator bool() const { return data_ != nullptr; }
+
+ private:
+  static constexpr size_t kAlign = 64;
+  struct Free {
+    void operator()(unsigned char *p) const { free(p); }
+  };
+  std::unique_ptr<unsigned char, Free> raw_;
+  unsigned char *data_ = nullptr;
+};
+
 class Input {
  public:
   Input() = default;
@@ -61,7 +80,7 @@ class ReadAhead {
 
  private:
   struct Slot {
-    std::unique_ptr<unsigned char[]> bytes;
+    ReadBuffer bytes;
     ptrdiff_t size = 0;
     int error = 0;
   };

@@ -18,7 +18,7 @@ TreeThreads::TreeThreads(crypthash_instance instance, unsigned threads)
   slot_bytes_ = std::max(4 * chunk_, kTreeSlotBytes / count / chunk_ * chunk_);
   try {
     slots_.resize(count);
-    for (Slot &s : slots_) s.bytes.reset(new unsigned char[slot_bytes_]);
+    for (Slot &s : slots_) s.bytes.allocate(slot_bytes_);
     const size_t wanted = std::min<size_t>(threads - 1, count - 1);
     helpers_.reserve(wanted);
     for (size_t i = 0; i < wanted; ++i) helpers_.emplace_back([this] { help(); });

@@ -42,7 +42,7 @@ class TreeThreads {
 
  private:
   struct Slot {
-    std::unique_ptr<unsigned char[]> bytes;
+    ReadBuffer bytes;
     size_t size = 0;
     bool hashed = false;
     int result = CRYPTHASH_OK;

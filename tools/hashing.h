@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "../definition/instances.h"
-#include "libcrypthash.h"
 #include "input.h"
+#include "libcrypthash.h"
 #include "loaded_library.h"
 
 namespace crypthash::tool {

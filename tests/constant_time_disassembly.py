@@ -172,11 +172,11 @@ class State:
         self.stack = tuple(stack)
         self.public_ptrs = frozenset(public_ptrs)
         # What is known of where registers point, register -> (kind, lowest offset or value,
-        # whether exactly that): into the frame at an offset ("rsp" or "rbp"), into the caller's memory
-        # ("caller": from a register the function was entered with, or a public pointer; the
-        # frame is below the caller's, so an access in bounds cannot reach it), or a number at
-        # least some value ("num", a counter used as an index, say). Stores through them spare
-        # the slots they cannot reach.
+        # whether exactly that): into the frame at an offset ("rsp" or "rbp"), into the
+        # caller's memory ("caller": from a register the function was entered with, or a public
+        # pointer; the frame is below the caller's, so an access in bounds cannot reach it), or
+        # a number at least some value ("num", a counter used as an index, say). Stores through
+        # them spare the slots they cannot reach.
         self.facts = dict(facts or {})
 
     def key(self):
@@ -371,12 +371,12 @@ def analyse(name, code, callees={}):
                 base, lo, hi = at[0], at[1], at[1] + width
             else:
                 rx = reg(x.split(",")[0]) if x else None
-                index = facts.get(rx[1]) if rx else ("num", 0)
+                counter = facts.get(rx[1]) if rx else ("num", 0)
                 if rb in ("rsp", "rbp"):
                     base, lo = rb, int(disp, 16)
                 elif rb in facts and facts[rb][0] != "num":
                     base, lo = facts[rb][0], facts[rb][1] + int(disp, 16)
-                if index is None or index[0] != "num" or index[1] < 0:
+                if counter is None or counter[0] != "num" or counter[1] < 0:
                     base = None  # an index that may be negative: anywhere
             for k in list(slots):
                 kb, off, w = (k[1].lstrip("%"), k[2], 8) if k[0] == "ptr" else k
@@ -427,7 +427,9 @@ def analyse(name, code, callees={}):
             if ptr:
                 return ("caller", 0, False)
             if re.fullmatch(r"%(e..|r\d+d)", dst.text):  # a 32-bit result, zero-extended
-                return ("num", immediate(src), True) if base_mn == "mov" and src.imm else ("num", 0, False)
+                if base_mn == "mov" and src.imm:
+                    return ("num", immediate(src), True)
+                return ("num", 0, False)
             if base_mn == "lea" and src.mem and src.mem[1]:
                 rb, d = (reg(src.mem[1]) or (None, None))[1], int(src.mem[0], 16)
                 rx = reg(src.mem[2]) if src.mem[2] else None
@@ -445,7 +447,8 @@ def analyse(name, code, callees={}):
                 return ("num", immediate(src), True) if immediate(src) >= 0 else None
             if zero:
                 return ("num", 0, True)
-            if re.fullmatch(r"shr|movz.*", base_mn) or base_mn == "and" and src.imm and immediate(src) >= 0:
+            if re.fullmatch(r"shr|movz.*", base_mn) or \
+                    base_mn == "and" and src.imm and immediate(src) >= 0:
                 return ("num", 0, False)
             if base_mn in ("add", "sub") and len(ops) == 2 and old:
                 if old[0] == "caller" and (src.imm or src.reg and src.reg[1] not in secret and
